@@ -1,0 +1,71 @@
+// IMultiLineEdit: the editable multi-line text control. Lines are the control's own (paragraphs), not
+// wrapped screen rows. Bytes that are not valid UTF-8 survive the trip in and out unchanged.
+#pragma once
+
+#include "platform/IString.h"
+#include "platform/IWindow.h"
+#include "platform/geometry.h"
+
+class IMultiLineEdit : public IWindow {
+ public:
+  enum EOLFormat { cfText = 0, noTran = 1 };  // 0: CR LF in files; 1: text taken as it stands
+  enum Style : unsigned long { defaultStyle = 0x1 };
+
+  IMultiLineEdit(unsigned long id, IWindow* parent, IWindow* owner, const IRectangle& rect = IRectangle(),
+                 unsigned long style = defaultStyle);
+  ~IMultiLineEdit() override;
+
+  IMultiLineEdit& removeAll();
+  IString text() const;  // the whole text, line ends as "\n"
+  // The text of line (from 0) without its line end; empty beyond the last line.
+  IString text(unsigned long line) const;
+  // Lines, an empty last line not counted: 0 for an empty control.
+  unsigned long numberOfLines() const;
+
+  IMultiLineEdit& setCursorPosition(unsigned long position);  // in characters from the start
+  unsigned long cursorPosition() const;
+  IMultiLineEdit& setCursorLinePosition(unsigned long line);  // start of that line
+  unsigned long cursorLinePosition() const;
+
+  // Holding the refresh suspends repainting; releasing repaints once.
+  IMultiLineEdit& disableUpdate();
+  IMultiLineEdit& enableUpdate(bool refresh = true);
+  bool isUpdateEnabled() const;
+
+  // text as a new last line.
+  IMultiLineEdit& addLineAsLast(const char* text, EOLFormat format = cfText);
+  // text directly after the last character.
+  IMultiLineEdit& addAsLast(const char* text, EOLFormat format = cfText);
+
+  // All bytes of the file but its last go in at the cursor (CR LF, lone CR and lone LF each end a
+  // line); the cursor ends behind them. Returns the bytes taken; 0, inserting nothing, when the file
+  // cannot be opened or holds fewer than two bytes.
+  unsigned long importFromFile(const char* fileName, EOLFormat format = cfText);
+  // The whole text with CR LF line ends, then one byte 0x1A. Returns the text bytes written; 0 when
+  // the control is empty (nothing is opened) or the file cannot be written. "PRN" is the printer.
+  unsigned long exportToFile(const char* fileName, EOLFormat format = cfText);
+
+  IMultiLineEdit& copy();
+  IMultiLineEdit& cut();
+  IMultiLineEdit& paste();
+  IMultiLineEdit& selectRange(unsigned long start, unsigned long end);
+  bool hasSelectedText() const;
+  IMultiLineEdit& undo();
+  bool isChanged() const;
+  IMultiLineEdit& resetChangedFlag();
+  static bool clipboardHasText();
+
+  IMultiLineEdit& enableWordWrap(bool wrap = true);
+  IMultiLineEdit& disableWordWrap() { return enableWordWrap(false); }
+  bool isWordWrap() const;
+};
+
+// The display operations by the names the program uses.
+inline void clearDisplay(IMultiLineEdit& display) { display.removeAll(); }
+inline void setDisplayCursor(IMultiLineEdit& display, unsigned long position) { display.setCursorPosition(position); }
+inline void setDisplayCursorLine(IMultiLineEdit& display, unsigned long line) { display.setCursorLinePosition(line); }
+inline void holdDisplayRefresh(IMultiLineEdit& display) { display.disableUpdate(); }
+inline void releaseDisplayRefresh(IMultiLineEdit& display, bool refresh) { display.enableUpdate(refresh); }
+inline void appendDisplayLine(IMultiLineEdit& display, const char* text, IMultiLineEdit::EOLFormat format) {
+  display.addLineAsLast(text, format);
+}

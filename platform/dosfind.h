@@ -1,0 +1,66 @@
+// Directory search with OS/2's calls and result codes, over opendir/readdir.
+// Rules for which entries come back (and which never do) live here and in dosfind.cpp alone.
+#pragma once
+
+#include <cstdint>
+
+using APIRET = unsigned long;
+using HDIR = unsigned long;
+
+constexpr HDIR HDIR_CREATE = static_cast<HDIR>(-1);
+constexpr unsigned long FIL_STANDARD = 1;
+
+constexpr unsigned long FILE_READONLY = 0x01;
+constexpr unsigned long FILE_HIDDEN = 0x02;
+constexpr unsigned long FILE_SYSTEM = 0x04;
+constexpr unsigned long FILE_DIRECTORY = 0x10;
+constexpr unsigned long FILE_ARCHIVED = 0x20;
+
+constexpr APIRET NO_ERROR = 0;
+constexpr APIRET ERROR_FILE_NOT_FOUND = 2;
+constexpr APIRET ERROR_PATH_NOT_FOUND = 3;
+constexpr APIRET ERROR_TOO_MANY_OPEN_FILES = 4;
+constexpr APIRET ERROR_ACCESS_DENIED = 5;
+constexpr APIRET ERROR_INVALID_HANDLE = 6;
+constexpr APIRET ERROR_NO_MORE_FILES = 18;
+constexpr APIRET ERROR_FILENAME_EXCED_RANGE = 206;
+
+// Packed FAT date and time, local time.
+struct FDATE {
+  std::uint16_t packed;  // bits 0-4 day, 5-8 month, 9-15 year - 1980
+  unsigned day() const { return packed & 0x1F; }
+  unsigned month() const { return (packed >> 5) & 0x0F; }
+  unsigned year() const { return 1980 + (packed >> 9); }
+};
+struct FTIME {
+  std::uint16_t packed;  // bits 0-4 seconds / 2, 5-10 minutes, 11-15 hours
+  unsigned twoSecs() const { return packed & 0x1F; }
+  unsigned minutes() const { return (packed >> 5) & 0x3F; }
+  unsigned hours() const { return packed >> 11; }
+};
+
+// One directory entry (the standard information level).
+struct FILEFINDBUF3 {
+  FDATE fdateCreation;
+  FTIME ftimeCreation;
+  FDATE fdateLastAccess;
+  FTIME ftimeLastAccess;
+  FDATE fdateLastWrite;
+  FTIME ftimeLastWrite;
+  std::uint64_t cbFile;  // 64-bit: a 32-bit size would misreport files of 4 GiB and more
+  std::uint64_t cbFileAlloc;
+  unsigned long attrFile;
+  unsigned char cchName;
+  char achName[256];
+};
+
+// spec: a directory path followed by a wild-card mask ("*" any run, "?" one character,
+// case-insensitive; "*.*" matches every name). attributes: entries with other attribute bits than
+// these (directory, hidden, system, read-only) are not returned; archived is always admitted.
+APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FILEFINDBUF3* buffer,
+                    unsigned long bufferSize, unsigned long* count, unsigned long infoLevel);
+APIRET DosFindNext(HDIR handle, FILEFINDBUF3* buffer, unsigned long bufferSize, unsigned long* count);
+APIRET DosFindClose(HDIR handle);
+
+// Tests only: the n-th DosFindFirst or DosFindNext call from now fails with code; n = 0 disarms.
+void failDirectoryCallForTest(unsigned n, APIRET code);

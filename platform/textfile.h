@@ -1,0 +1,26 @@
+// Text-mode file streams with OS/2's line ends: reading turns CR LF into "\n" (a lone CR stays),
+// writing turns "\n" into CR LF. Bytes are never decoded.
+#pragma once
+
+struct TextFile;
+
+// mode "r": read an existing file; mode "w": create or empty the file for writing.
+// "w" never follows a symbolic link at the last component: a link there makes the open fail.
+// Returns null on failure (errno tells why).
+TextFile* textOpen(const char* path, const char* mode);
+
+// fgets' contract: reads at most size-1 bytes, stopping after the first "\n"; NUL-terminates.
+// Returns buffer, or null at the end of the file or on a read error with nothing read.
+char* textGets(char* buffer, int size, TextFile* file);
+
+// printf into the stream; returns the number of bytes of text (before CR LF expansion) or -1.
+int textPrintf(TextFile* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Writes text as it stands (no format); returns 0 or -1.
+int textPuts(TextFile* file, const char* text);
+
+int textFlush(TextFile* file);
+// Flushes, closes and frees the stream; returns 0 or -1.
+int textClose(TextFile* file);
+
+// remove()'s contract: 0 when the file is gone.
+int removeFile(const char* path);

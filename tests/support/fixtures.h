@@ -1,0 +1,38 @@
+// Helpers shared by the tests: scratch directories and files, and running a step as an unprivileged user.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// A fresh directory under /tmp, removed with everything in it at the end of its scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // path() + "/" + relative
+  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+ private:
+  std::string path_;
+};
+
+// Writes bytes to a file, creating directories on the way.
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);
+
+// Changes the current directory for the scope.
+class ScopedCurrentDir {
+ public:
+  explicit ScopedCurrentDir(const std::string& dir);
+  ~ScopedCurrentDir();
+
+ private:
+  std::string previous_;
+};
+
+// Runs step in a forked child that has dropped to the user "nobody", so permission bits count even
+// when the tests run as root. Returns the child's exit code (step's result), or -1 if it died.
+int runAsNobody(const std::function<int()>& step);
