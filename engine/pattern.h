@@ -1,0 +1,30 @@
+// The search pattern language: "*" separates literal pieces that must occur in order, "?" stands for
+// exactly one character. Compiled once per search into a token list; matched left to right, each
+// literal at its first occurrence, with no second attempt.
+#pragma once
+
+#include <cstdint>
+
+struct PatternToken {
+  char* text;          // literal text; null for a "?" run
+  std::int32_t skip;   // 0 for a literal; the length of a "?" run
+  PatternToken* next;  // null for the last token
+};
+
+// The compiled pattern of the running search; null until a compile succeeds.
+extern PatternToken* tokenHead;
+
+enum class CompileResult { ok, memory1, memory2, memory3, memory4, memory5, invalidPattern };
+
+// Compiles pattern (the search's modifiable snapshot, folded in place when caseFlag is 0) and sets
+// tokenHead. In ABSOLUTE mode the one token's text is the snapshot itself.
+CompileResult compilePattern(char* pattern);
+
+// The report text of a failure; empty for ok.
+const char* compileFailureText(CompileResult result);
+
+// True when the prepared line (NUL-terminated, already folded when caseFlag is 0) matches tokenHead.
+bool matchLine(const char* line);
+
+// a-z become A-Z, byte by byte; every other byte stays.
+void foldToUpper(char* text);
