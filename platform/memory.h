@@ -9,3 +9,6 @@ void releaseMemory(void* block);
 
 // Tests only: the n-th allocateMemory call from now (1 = the next) returns null; 0 disarms.
 void failAllocationForTest(unsigned n);
+
+// Tests only: the number of blocks that allocateMemory handed out and releaseMemory has not taken back.
+long liveAllocationsForTest();

@@ -1,0 +1,154 @@
+#include "engine/pattern.h"
+
+#include <cstring>
+
+#include "app/programState.h"
+#include "platform/memory.h"
+
+PatternToken* tokenHead = nullptr;
+
+namespace {
+// An ABSOLUTE list's one text is the caller's pattern buffer, which the list must never release.
+bool headTextIsBorrowed = false;
+
+PatternToken* newToken() {
+  auto* token = static_cast<PatternToken*>(allocateMemory(sizeof(PatternToken)));
+  if (token) *token = PatternToken{nullptr, 0, nullptr};
+  return token;
+}
+
+void releaseList(PatternToken* head, bool textBorrowed) {
+  while (head) {
+    PatternToken* next = head->next;
+    if (!textBorrowed) releaseMemory(head->text);
+    releaseMemory(head);
+    head = next;
+  }
+}
+
+// Drops the previous search's list, so the old one is neither leaked nor matched after a failed compile.
+void releaseCompiledList() {
+  releaseList(tokenHead, headTextIsBorrowed);
+  tokenHead = nullptr;
+  headTextIsBorrowed = false;
+}
+
+CompileResult compileAbsolute(char* pattern) {
+  PatternToken* token = newToken();
+  if (!token) return CompileResult::memory1;
+  token->text = pattern;
+  tokenHead = token;
+  headTextIsBorrowed = true;
+  return CompileResult::ok;
+}
+
+// Builds the list into head; each completed token is followed by a spare record, the one being filled.
+CompileResult compileWildCards(const char* position, PatternToken*& head) {
+  head = newToken();
+  if (!head) return CompileResult::memory2;
+  PatternToken* filling = head;
+  PatternToken* lastCompleted = nullptr;
+
+  while (*position != '\0') {
+    const std::size_t n = std::strcspn(position, "*?");
+    if (n > 0) {
+      auto* text = static_cast<char*>(allocateMemory(n + 1));
+      if (!text) return CompileResult::memory4;
+      std::memcpy(text, position, n);
+      text[n] = '\0';
+      filling->text = text;
+      filling->skip = 0;
+      position += n;
+      PatternToken* spare = newToken();
+      if (!spare) return CompileResult::memory5;
+      filling->next = spare;
+      lastCompleted = filling;
+      filling = spare;
+    } else if (*position == '*') {
+      ++position;
+    } else {
+      filling->skip = 1;
+      ++position;
+      while (*position == '?') {
+        ++filling->skip;
+        ++position;
+      }
+      PatternToken* spare = newToken();
+      if (!spare) return CompileResult::memory3;
+      filling->next = spare;
+      lastCompleted = filling;
+      filling = spare;
+    }
+  }
+
+  if (!lastCompleted) return CompileResult::invalidPattern;
+  lastCompleted->next = nullptr;
+  releaseMemory(filling);  // the unused spare at the end
+  return CompileResult::ok;
+}
+}  // namespace
+
+void foldToUpper(char* text) {
+  for (; *text; ++text) {
+    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+  }
+}
+
+CompileResult compilePattern(char* pattern) {
+  releaseCompiledList();
+  if (caseFlag == 0) foldToUpper(pattern);
+  if (absFlag != 0) return compileAbsolute(pattern);
+
+  PatternToken* head = nullptr;
+  const CompileResult result = compileWildCards(pattern, head);
+  if (result == CompileResult::ok) {
+    tokenHead = head;
+  } else {
+    releaseList(head, false);  // a partial list is never matched
+  }
+  return result;
+}
+
+const char* compileFailureText(CompileResult result) {
+  switch (result) {
+    case CompileResult::ok: return "";
+    case CompileResult::memory1: return "1: Unable to get memory!\n";
+    case CompileResult::memory2: return " 2: Unable to get memory! \n";
+    case CompileResult::memory3: return " 3: Unable to get memory!\n";
+    case CompileResult::memory4: return " 4: Unable to get memory!\n";
+    case CompileResult::memory5: return " 5: Unable to get memory!\n";
+    case CompileResult::invalidPattern: return "You have specified an invalid pattern!\n";
+  }
+  return "";
+}
+
+bool matchLine(const char* line) {
+  const PatternToken* token = tokenHead;
+  if (!token) return false;
+  const char* cursor = line;
+  bool tiedToCursor = false;  // a "?" run was just passed: the next literal must start at the cursor
+
+  for (; token; token = token->next) {
+    if (token->skip == 0) {
+      const std::size_t length = std::strlen(token->text);
+      if (tiedToCursor) {
+        // The first occurrence at or after the cursor must begin at the cursor, so testing the cursor alone
+        // gives the same answer as searching the rest of the line.
+        if (std::strncmp(cursor, token->text, length) != 0) return false;
+      } else {
+        const char* found = std::strstr(cursor, token->text);
+        if (!found) return false;
+        cursor = found;
+      }
+      cursor += length;
+      tiedToCursor = false;
+    } else {
+      for (std::int32_t i = 0; i < token->skip; ++i) {
+        if (cursor[i] == '\0') return false;
+      }
+      cursor += token->skip;
+      tiedToCursor = true;
+    }
+  }
+  return true;
+}
