@@ -53,7 +53,8 @@ class IThread {
   // Nothing happens when the thread has already ended.
   void setPriority(IApplication::PriorityClass priorityClass, long level);
 
-  // Number of threads started here whose run() has not returned yet.
+  // Number of threads started here that have not finished: run() has not returned, or the thread
+  // is still letting go of its reference to the job.
   static int runningCount();
 
   struct Control;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 using APIRET = unsigned long;
 using HDIR = unsigned long;
@@ -22,7 +23,13 @@ constexpr APIRET ERROR_PATH_NOT_FOUND = 3;
 constexpr APIRET ERROR_TOO_MANY_OPEN_FILES = 4;
 constexpr APIRET ERROR_ACCESS_DENIED = 5;
 constexpr APIRET ERROR_INVALID_HANDLE = 6;
+constexpr APIRET ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr APIRET ERROR_NO_MORE_FILES = 18;
+constexpr APIRET ERROR_GEN_FAILURE = 31;
+constexpr APIRET ERROR_INVALID_PARAMETER = 87;
+constexpr APIRET ERROR_BUFFER_OVERFLOW = 111;
+constexpr APIRET ERROR_NO_MORE_SEARCH_HANDLES = 113;
+constexpr APIRET ERROR_INVALID_LEVEL = 124;
 constexpr APIRET ERROR_FILENAME_EXCED_RANGE = 206;
 
 // Packed FAT date and time, local time.
@@ -54,9 +61,12 @@ struct FILEFINDBUF3 {
   char achName[256];
 };
 
-// spec: a directory path followed by a wild-card mask ("*" any run, "?" one character,
-// case-insensitive; "*.*" matches every name). attributes: entries with other attribute bits than
-// these (directory, hidden, system, read-only) are not returned; archived is always admitted.
+// spec: a directory path, "/" and a wild-card mask ("*" any run, "?" one character,
+// case-insensitive; "*.*" matches every name); without "/" the current directory. attributes: an
+// entry is returned only when each of its directory, hidden and system bits is in the mask;
+// read-only and archived never keep an entry out. Fifos, sockets, devices, dangling links and links
+// to directories are never returned. "." and ".." come first, as directories that are not hidden.
+// *handle HDIR_CREATE asks for a new handle, an open handle is reused; *handle is set only on 0.
 APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FILEFINDBUF3* buffer,
                     unsigned long bufferSize, unsigned long* count, unsigned long infoLevel);
 APIRET DosFindNext(HDIR handle, FILEFINDBUF3* buffer, unsigned long bufferSize, unsigned long* count);
@@ -64,3 +74,7 @@ APIRET DosFindClose(HDIR handle);
 
 // Tests only: the n-th DosFindFirst or DosFindNext call from now fails with code; n = 0 disarms.
 void failDirectoryCallForTest(unsigned n, APIRET code);
+
+// Tests only: observer runs at the start of every DosFindNext, on the calling thread; an empty
+// function removes it.
+void setDirectoryCallObserverForTest(std::function<void()> observer);

@@ -2,11 +2,17 @@
 // writing turns "\n" into CR LF. Bytes are never decoded.
 #pragma once
 
+#include <cstddef>
+
 struct TextFile;
+
+// The size of each stream's one buffer: reads and writes reach the file in pieces of this size.
+constexpr std::size_t textBufferSize = 64 * 1024;
 
 // mode "r": read an existing file; mode "w": create or empty the file for writing.
 // "w" never follows a symbolic link at the last component: a link there makes the open fail.
-// Returns null on failure (errno tells why).
+// Both take regular files only: a fifo, a device or a directory is refused at once instead of
+// blocking the open or the reads. Returns null on failure (errno tells why).
 TextFile* textOpen(const char* path, const char* mode);
 
 // fgets' contract: reads at most size-1 bytes, stopping after the first "\n"; NUL-terminates.

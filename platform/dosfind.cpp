@@ -1,0 +1,313 @@
+#include "platform/dosfind.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <utility>
+
+// Which entries come back, and why:
+// - directory: a directory by lstat. A symbolic link is never a directory, so the walk never enters
+//   a link and no link loop can trap it.
+// - file: a regular file, or a link that leads to one (its size and date are the target's).
+// - never returned: fifos, sockets, devices, dangling links and links to directories. Reading a
+//   fifo or a device could block the search for ever.
+// - hidden: the name begins with "."; read-only: the owner may not write it; archived: every
+//   regular file; system: none.
+// - "." and ".." are handed out first from every directory, as directories that are not hidden
+//   (whatever order readdir gives them in).
+
+namespace {
+
+// The bits that keep an entry out when the caller's mask lacks them.
+constexpr unsigned long selectingBits = FILE_DIRECTORY | FILE_HIDDEN | FILE_SYSTEM;
+
+// One level of a walk holds one search; a walk path of 511 characters nests at most 256 levels.
+constexpr std::size_t maxSearches = 512;
+
+struct Search {
+  DIR* dir = nullptr;  // null: the slot is free
+  unsigned long attributes = 0;
+  int dotsLeft = 0;  // 2: "." and ".." still to come, 1: "..", 0: readdir's entries
+  std::size_t maskLength = 0;
+  char mask[NAME_MAX + 1];
+};
+
+Search searches[maxSearches];
+// Calls come from one worker at a time; the lock only keeps the table sound if two ever meet.
+std::mutex tableMutex;
+
+std::atomic<unsigned> failCountdown{0};  // 0: disarmed; n: the n-th call from now fails
+std::atomic<APIRET> failCode{0};
+
+// Tests only: run at the start of every DosFindNext, outside the table lock (it may call windows).
+std::function<void()> directoryCallObserver;
+
+bool takeInjectedFailure() {
+  unsigned n = failCountdown.load();
+  while (n != 0) {
+    if (failCountdown.compare_exchange_weak(n, n - 1)) return n == 1;
+  }
+  return false;
+}
+
+APIRET codeOfErrno(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+      return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+      return ERROR_ACCESS_DENIED;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+      return ERROR_GEN_FAILURE;
+  }
+}
+
+char foldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// "*" takes any run of characters (dots too), "?" exactly one; letters match without regard to case.
+bool wildMatch(const char* mask, std::size_t maskLength, const char* name) {
+  constexpr std::size_t none = static_cast<std::size_t>(-1);
+  std::size_t m = 0;
+  std::size_t n = 0;
+  std::size_t starAt = none;  // the last "*" seen, and where in the name its run ends
+  std::size_t starRunEnd = 0;
+  while (name[n] != '\0') {
+    if (m < maskLength && mask[m] == '*') {
+      starAt = m++;
+      starRunEnd = n;
+    } else if (m < maskLength && (mask[m] == '?' || foldCase(mask[m]) == foldCase(name[n]))) {
+      ++m;
+      ++n;
+    } else if (starAt != none) {
+      m = starAt + 1;
+      n = ++starRunEnd;
+    } else {
+      return false;
+    }
+  }
+  while (m < maskLength && mask[m] == '*') ++m;
+  return m == maskLength;
+}
+
+// A mask that ends in "." and stars also takes a name that ends where that "." stands: "*.*" takes
+// every name, "README.*" takes "README".
+bool maskMatches(const Search& search, const char* name) {
+  if (wildMatch(search.mask, search.maskLength, name)) return true;
+  std::size_t stars = 0;
+  while (stars < search.maskLength && search.mask[search.maskLength - 1 - stars] == '*') ++stars;
+  if (stars == 0 || stars == search.maskLength || search.mask[search.maskLength - 1 - stars] != '.') return false;
+  return wildMatch(search.mask, search.maskLength - stars - 1, name);
+}
+
+constexpr std::uint16_t packDate(int year, int month, int day) {
+  return static_cast<std::uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+constexpr std::uint16_t packTime(int hours, int minutes, int seconds) {
+  return static_cast<std::uint16_t>((hours << 11) | (minutes << 5) | (seconds / 2));
+}
+
+// The packed fields hold the years 1980 to 2107; a time outside shows as the nearest end.
+void packLocalTime(std::time_t when, FDATE* date, FTIME* time) {
+  std::tm parts{};
+  const bool known = localtime_r(&when, &parts) != nullptr;
+  const int year = parts.tm_year + 1900;
+  if ((!known && when < 0) || (known && year < 1980)) {
+    date->packed = packDate(1980, 1, 1);
+    time->packed = packTime(0, 0, 0);
+  } else if (!known || year > 2107) {
+    date->packed = packDate(2107, 12, 31);
+    time->packed = packTime(23, 59, 58);
+  } else {
+    date->packed = packDate(year, parts.tm_mon + 1, parts.tm_mday);
+    time->packed = packTime(parts.tm_hour, parts.tm_min, parts.tm_sec > 59 ? 59 : parts.tm_sec);
+  }
+}
+
+void fillEntry(FILEFINDBUF3* buffer, const char* name, unsigned long attributes, const struct stat& status) {
+  packLocalTime(status.st_mtim.tv_sec, &buffer->fdateLastWrite, &buffer->ftimeLastWrite);
+  // Not kept, as on a FAT volume.
+  buffer->fdateCreation.packed = buffer->fdateLastAccess.packed = 0;
+  buffer->ftimeCreation.packed = buffer->ftimeLastAccess.packed = 0;
+  const bool isDirectory = (attributes & FILE_DIRECTORY) != 0;
+  buffer->cbFile = isDirectory ? 0 : static_cast<std::uint64_t>(status.st_size);
+  buffer->cbFileAlloc = isDirectory ? 0 : static_cast<std::uint64_t>(status.st_blocks) * 512;
+  buffer->attrFile = attributes;
+  const std::size_t length = std::strlen(name);  // readdir's names have at most NAME_MAX bytes
+  buffer->cchName = static_cast<unsigned char>(length);
+  std::memcpy(buffer->achName, name, length + 1);
+}
+
+unsigned long readOnlyBit(const struct stat& status) { return (status.st_mode & S_IWUSR) ? 0 : FILE_READONLY; }
+
+// The next entry of the search that matches its mask and attributes, into buffer.
+APIRET nextEntry(Search& search, FILEFINDBUF3* buffer) {
+  const int dirFd = dirfd(search.dir);
+  struct stat status;
+  while (search.dotsLeft > 0) {
+    const char* name = search.dotsLeft-- == 2 ? "." : "..";
+    if ((search.attributes & FILE_DIRECTORY) == 0 || !maskMatches(search, name)) continue;
+    if (fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return codeOfErrno(errno);
+    fillEntry(buffer, name, FILE_DIRECTORY | readOnlyBit(status), status);
+    return NO_ERROR;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(search.dir);
+    if (entry == nullptr) return errno == 0 ? ERROR_NO_MORE_FILES : codeOfErrno(errno);
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+
+    // What can be decided without a system call comes first.
+    const bool hidden = name[0] == '.';
+    if (hidden && (search.attributes & FILE_HIDDEN) == 0) continue;
+    if (entry->d_type == DT_DIR && (search.attributes & FILE_DIRECTORY) == 0) continue;
+    if (entry->d_type != DT_DIR && entry->d_type != DT_REG && entry->d_type != DT_LNK &&
+        entry->d_type != DT_UNKNOWN) {
+      continue;
+    }
+    if (!maskMatches(search, name)) continue;
+
+    if (fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;  // removed since readdir saw it
+      return codeOfErrno(errno);
+    }
+    unsigned long attributes;
+    if (S_ISDIR(status.st_mode)) {
+      attributes = FILE_DIRECTORY;
+    } else {
+      if (S_ISLNK(status.st_mode) && fstatat(dirFd, name, &status, 0) != 0) continue;  // dangling or a loop
+      if (!S_ISREG(status.st_mode)) continue;
+      attributes = FILE_ARCHIVED;
+    }
+    if (hidden) attributes |= FILE_HIDDEN;
+    attributes |= readOnlyBit(status);
+    if ((attributes & selectingBits & ~search.attributes) != 0) continue;
+    fillEntry(buffer, name, attributes, status);
+    return NO_ERROR;
+  }
+}
+
+Search* searchOf(HDIR handle) {
+  if (handle == 0 || handle > maxSearches) return nullptr;
+  Search& search = searches[handle - 1];
+  return search.dir != nullptr ? &search : nullptr;
+}
+
+void closeSearch(Search& search) {
+  closedir(search.dir);
+  search.dir = nullptr;
+}
+
+}  // namespace
+
+APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FILEFINDBUF3* buffer,
+                    unsigned long bufferSize, unsigned long* count, unsigned long infoLevel) {
+  if (takeInjectedFailure()) return failCode.load();
+  // One entry per call, whatever *count asks for; *count tells how many came.
+  if (spec == nullptr || handle == nullptr || buffer == nullptr || count == nullptr) return ERROR_INVALID_PARAMETER;
+  if (infoLevel != FIL_STANDARD) return ERROR_INVALID_LEVEL;
+  if (bufferSize < sizeof(FILEFINDBUF3)) return ERROR_BUFFER_OVERFLOW;
+
+  // The directory is everything before the last "/"; "/*.*" is the root, a bare mask the current directory.
+  char directory[PATH_MAX];
+  const char* slash = std::strrchr(spec, '/');
+  const char* mask = slash != nullptr ? slash + 1 : spec;
+  if (slash == nullptr) {
+    std::strcpy(directory, ".");
+  } else if (slash == spec) {
+    std::strcpy(directory, "/");
+  } else {
+    const std::size_t length = static_cast<std::size_t>(slash - spec);
+    if (length >= sizeof directory) return ERROR_FILENAME_EXCED_RANGE;
+    std::memcpy(directory, spec, length);
+    directory[length] = '\0';
+  }
+  const std::size_t maskLength = std::strlen(mask);
+  if (maskLength > NAME_MAX) return ERROR_FILENAME_EXCED_RANGE;
+
+  std::lock_guard<std::mutex> lock(tableMutex);
+  Search* search = nullptr;
+  if (*handle == HDIR_CREATE) {
+    for (Search& slot : searches) {
+      if (slot.dir == nullptr) {
+        search = &slot;
+        break;
+      }
+    }
+    if (search == nullptr) return ERROR_NO_MORE_SEARCH_HANDLES;
+  } else {
+    search = searchOf(*handle);
+    if (search == nullptr) return ERROR_INVALID_HANDLE;
+    closeSearch(*search);
+  }
+
+  DIR* dir = opendir(directory);
+  if (dir == nullptr) return codeOfErrno(errno);
+  // A directory that may be listed but not searched gives names whose status cannot be read.
+  if (faccessat(dirfd(dir), ".", X_OK, AT_EACCESS) != 0) {
+    const int error = errno;
+    closedir(dir);
+    return codeOfErrno(error);
+  }
+  search->dir = dir;
+  search->attributes = attributes;
+  search->dotsLeft = 2;
+  search->maskLength = maskLength;
+  std::memcpy(search->mask, mask, maskLength + 1);
+
+  const APIRET code = nextEntry(*search, buffer);
+  if (code != NO_ERROR) {
+    closeSearch(*search);
+    *count = 0;
+    return code;
+  }
+  *handle = static_cast<HDIR>(search - searches) + 1;
+  *count = 1;
+  return NO_ERROR;
+}
+
+APIRET DosFindNext(HDIR handle, FILEFINDBUF3* buffer, unsigned long bufferSize, unsigned long* count) {
+  if (directoryCallObserver) directoryCallObserver();
+  if (takeInjectedFailure()) return failCode.load();
+  if (buffer == nullptr || count == nullptr) return ERROR_INVALID_PARAMETER;
+  if (bufferSize < sizeof(FILEFINDBUF3)) return ERROR_BUFFER_OVERFLOW;
+  std::lock_guard<std::mutex> lock(tableMutex);
+  Search* search = searchOf(handle);
+  if (search == nullptr) return ERROR_INVALID_HANDLE;
+  const APIRET code = nextEntry(*search, buffer);
+  *count = code == NO_ERROR ? 1 : 0;
+  return code;
+}
+
+APIRET DosFindClose(HDIR handle) {
+  std::lock_guard<std::mutex> lock(tableMutex);
+  Search* search = searchOf(handle);
+  if (search == nullptr) return ERROR_INVALID_HANDLE;
+  closeSearch(*search);
+  return NO_ERROR;
+}
+
+void failDirectoryCallForTest(unsigned n, APIRET code) {
+  failCode.store(code);
+  failCountdown.store(n);
+}
+
+void setDirectoryCallObserverForTest(std::function<void()> observer) { directoryCallObserver = std::move(observer); }

@@ -1,0 +1,256 @@
+#include "platform/textfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+// A 0x1A byte is an ordinary character: a Linux file ends where its bytes end.
+
+struct TextFile {
+  int fd = -1;
+  bool writing = false;
+  bool atEnd = false;  // reading: the file gave its last byte or failed
+  bool failed = false;
+  bool heldCr = false;  // reading: the last byte read was a CR whose partner is not read yet
+  std::size_t start = 0;  // reading: the next byte of buf to hand out
+  std::size_t length = 0;  // bytes in buf: translated text to hand out, or text to write
+  char buf[textBufferSize];
+};
+
+namespace {
+
+// One closed stream is kept for the next open: a search opens one file after another.
+std::atomic<TextFile*> spareStream{nullptr};
+
+TextFile* newStream() {
+  TextFile* file = spareStream.exchange(nullptr);
+  if (file == nullptr) return new (std::nothrow) TextFile;
+  // The buffer's old bytes stay; nothing reads them before they are overwritten.
+  file->atEnd = file->failed = file->heldCr = false;
+  file->start = file->length = 0;
+  return file;
+}
+
+void releaseStream(TextFile* file) {
+  TextFile* expected = nullptr;
+  if (!spareStream.compare_exchange_strong(expected, file)) delete file;
+}
+
+// Turns every CR LF in buf[0, length) into "\n", in place. A CR as the last byte is held back: its
+// LF may come with the next read.
+std::size_t translateCrLf(char* buf, std::size_t length, bool* heldCr) {
+  char* read = buf;
+  char* write = buf;
+  char* const end = buf + length;
+  *heldCr = false;
+  for (;;) {
+    char* cr = static_cast<char*>(std::memchr(read, '\r', static_cast<std::size_t>(end - read)));
+    char* const runEnd = cr != nullptr ? cr : end;
+    if (write != read) std::memmove(write, read, static_cast<std::size_t>(runEnd - read));
+    write += runEnd - read;
+    if (cr == nullptr) break;
+    if (cr + 1 == end) {
+      *heldCr = true;
+      break;
+    }
+    if (cr[1] == '\n') {
+      *write++ = '\n';
+      read = cr + 2;
+    } else {
+      *write++ = '\r';
+      read = cr + 1;
+    }
+  }
+  return static_cast<std::size_t>(write - buf);
+}
+
+// Fills the buffer with the next translated text; false when none is left.
+bool refill(TextFile* file) {
+  file->start = 0;
+  file->length = 0;
+  while (file->length == 0) {
+    if (file->atEnd) return false;
+    const std::size_t held = file->heldCr ? 1 : 0;
+    if (held != 0) file->buf[0] = '\r';
+    ssize_t got;
+    do {
+      got = read(file->fd, file->buf + held, textBufferSize - held);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+      // A CR held back at the end of the file is a lone CR.
+      file->atEnd = true;
+      file->failed = got < 0;
+      file->heldCr = false;
+      file->length = held;
+      return held != 0;
+    }
+    file->length = translateCrLf(file->buf, held + static_cast<std::size_t>(got), &file->heldCr);
+  }
+  return true;
+}
+
+bool writeAll(int fd, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t done = write(fd, bytes, count);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += done;
+    count -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+bool flushBuffer(TextFile* file) {
+  if (file->length == 0 || file->failed) return !file->failed;
+  if (!writeAll(file->fd, file->buf, file->length)) file->failed = true;
+  file->length = 0;
+  return !file->failed;
+}
+
+void append(TextFile* file, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    if (file->length == textBufferSize && !flushBuffer(file)) return;
+    const std::size_t room = textBufferSize - file->length;
+    const std::size_t part = count < room ? count : room;
+    std::memcpy(file->buf + file->length, bytes, part);
+    file->length += part;
+    bytes += part;
+    count -= part;
+  }
+}
+
+// Writes count bytes with every "\n" as CR LF; false once the stream has failed.
+bool writeText(TextFile* file, const char* text, std::size_t count) {
+  if (file == nullptr || !file->writing) {
+    errno = EBADF;
+    return false;
+  }
+  while (count > 0 && !file->failed) {
+    const char* newline = static_cast<const char*>(std::memchr(text, '\n', count));
+    const std::size_t run = newline != nullptr ? static_cast<std::size_t>(newline - text) : count;
+    append(file, text, run);
+    if (newline == nullptr) break;
+    append(file, "\r\n", 2);
+    text += run + 1;
+    count -= run + 1;
+  }
+  return !file->failed;
+}
+
+}  // namespace
+
+TextFile* textOpen(const char* path, const char* mode) {
+  int flags;
+  if (std::strcmp(mode, "r") == 0) {
+    flags = O_RDONLY | O_CLOEXEC;
+  } else if (std::strcmp(mode, "w") == 0) {
+    flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+  } else {
+    errno = EINVAL;
+    return nullptr;
+  }
+  // O_NONBLOCK: opening a fifo would wait for its other end. It is cleared again once the file is
+  // known to be a regular one.
+  const int fd = open(path, flags | O_NONBLOCK, 0666);
+  if (fd < 0) return nullptr;
+  struct stat status;
+  int error = 0;
+  if (fstat(fd, &status) != 0) {
+    error = errno;
+  } else if (!S_ISREG(status.st_mode)) {
+    error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+  } else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    error = errno;
+  }
+  TextFile* file = error == 0 ? newStream() : nullptr;
+  if (file == nullptr) {
+    if (error == 0) error = ENOMEM;
+    close(fd);
+    errno = error;
+    return nullptr;
+  }
+  file->fd = fd;
+  file->writing = (flags & O_WRONLY) != 0;
+  return file;
+}
+
+char* textGets(char* buffer, int size, TextFile* file) {
+  if (file == nullptr || file->writing || size <= 0) {
+    errno = EBADF;
+    return nullptr;
+  }
+  const std::size_t limit = static_cast<std::size_t>(size) - 1;
+  std::size_t taken = 0;
+  while (taken < limit) {
+    if (file->start == file->length && !refill(file)) break;
+    const char* from = file->buf + file->start;
+    const std::size_t available = file->length - file->start;
+    const std::size_t wanted = limit - taken;
+    const std::size_t scan = available < wanted ? available : wanted;
+    const char* newline = static_cast<const char*>(std::memchr(from, '\n', scan));
+    const std::size_t part = newline != nullptr ? static_cast<std::size_t>(newline - from) + 1 : scan;
+    std::memcpy(buffer + taken, from, part);
+    taken += part;
+    file->start += part;
+    if (newline != nullptr) break;
+  }
+  if (taken == 0 && limit > 0) return nullptr;
+  buffer[taken] = '\0';
+  return buffer;
+}
+
+int textPrintf(TextFile* file, const char* format, ...) {
+  // Every report line fits here; a longer text goes through the heap.
+  char local[8192];
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(local, sizeof local, format, args);
+  va_end(args);
+  const char* text = local;
+  char* heap = nullptr;
+  if (length >= 0 && static_cast<std::size_t>(length) >= sizeof local) {
+    heap = static_cast<char*>(std::malloc(static_cast<std::size_t>(length) + 1));
+    if (heap != nullptr) std::vsnprintf(heap, static_cast<std::size_t>(length) + 1, format, again);
+    text = heap;
+  }
+  va_end(again);
+  const bool written = length >= 0 && text != nullptr && writeText(file, text, static_cast<std::size_t>(length));
+  std::free(heap);
+  return written ? length : -1;
+}
+
+int textPuts(TextFile* file, const char* text) { return writeText(file, text, std::strlen(text)) ? 0 : -1; }
+
+int textFlush(TextFile* file) {
+  if (file == nullptr) {
+    errno = EBADF;
+    return -1;
+  }
+  if (!file->writing) return 0;
+  return flushBuffer(file) ? 0 : -1;
+}
+
+int textClose(TextFile* file) {
+  if (file == nullptr) {
+    errno = EBADF;
+    return -1;
+  }
+  bool ok = !file->writing || flushBuffer(file);
+  if (close(file->fd) != 0) ok = false;
+  releaseStream(file);
+  return ok ? 0 : -1;
+}
+
+int removeFile(const char* path) { return std::remove(path); }

@@ -1,0 +1,175 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "platform/textfile.h"
+#include "support/fixtures.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr char untouched = '\x7f';
+
+// Every piece that textGets hands out, each with its true length (a NUL byte may stand inside it).
+std::vector<std::string> readPieces(const std::string& path, int size) {
+  std::vector<std::string> pieces;
+  TextFile* file = textOpen(path.c_str(), "r");
+  EXPECT_NE(file, nullptr) << path;
+  if (file == nullptr) return pieces;
+  std::vector<char> buffer(static_cast<std::size_t>(size) + 1);
+  for (;;) {
+    std::fill(buffer.begin(), buffer.end(), untouched);
+    if (textGets(buffer.data(), size, file) == nullptr) break;
+    // The terminating NUL is the last byte written: everything behind it is still untouched.
+    std::size_t end = buffer.size() - 1;
+    while (end > 0 && buffer[end] == untouched) --end;
+    EXPECT_EQ(buffer[end], '\0');
+    EXPECT_LT(end, static_cast<std::size_t>(size));
+    pieces.emplace_back(buffer.data(), end);
+  }
+  EXPECT_EQ(textClose(file), 0);
+  return pieces;
+}
+
+TEST(TextFile, ReaderTurnsCrLfIntoNewlineAndSplitsLikeFgets) {
+  TempDir dir;
+  const std::string nearlyFull(textBufferSize - 1, 'x');  // the next byte ends the first read
+  struct Row {
+    const char* name;
+    std::string input;
+    int size;
+    std::vector<std::string> expected;
+  };
+  const Row rows[] = {
+      {"CR LF", "one\r\ntwo\r\n", 4096, {"one\n", "two\n"}},
+      {"lone CR stays", "a\rb\r\n", 4096, {"a\rb\n"}},
+      {"CR CR LF", "a\r\r\nb\n", 4096, {"a\r\n", "b\n"}},
+      {"CR LF split by a read", nearlyFull + "\r\ny\n", 2 * textBufferSize, {nearlyFull + "\n", "y\n"}},
+      {"lone CR at the end of a read", nearlyFull + "\ry\n", 2 * textBufferSize, {nearlyFull + "\ry\n"}},
+      {"CR as the last byte of a read and of the file", nearlyFull + "\r", 2 * textBufferSize, {nearlyFull + "\r"}},
+      {"line longer than a read", std::string(3 * textBufferSize, 'z') + "\r\n", 4 * textBufferSize,
+       {std::string(3 * textBufferSize, 'z') + "\n"}},
+      {"4095 characters then newline", std::string(4095, 'l') + "\nnext\n", 4096,
+       {std::string(4095, 'l'), "\n", "next\n"}},
+      {"4094 characters then newline", std::string(4094, 'l') + "\n", 4096, {std::string(4094, 'l') + "\n"}},
+      {"last line without newline", "a\nlast", 4096, {"a\n", "last"}},
+      {"NUL byte copied", "a\0b\nc\n"s, 4096, {"a\0b\n"s, "c\n"}},
+      {"0x1A is an ordinary byte", "a\x1a\r\n\x1a", 4096, {"a\x1a\n", "\x1a"}},
+      {"empty file", "", 4096, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    writeFile(dir / "input", row.input);
+    EXPECT_EQ(readPieces(dir / "input", row.size), row.expected);
+  }
+}
+
+TEST(TextFile, WriterTurnsNewlineIntoCrLf) {
+  TempDir dir;
+  const std::string longText(20000, 'p');
+  std::string manyLines;
+  std::string manyLinesWritten;
+  for (int i = 0; i < 30000; ++i) {
+    manyLines += "ab\n";
+    manyLinesWritten += "ab\r\n";
+  }
+  struct Row {
+    const char* name;
+    std::function<void(TextFile*)> write;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"newlines", [](TextFile* f) { EXPECT_EQ(textPuts(f, "a\nb\n\nc"), 0); }, "a\r\nb\r\n\r\nc"},
+      {"CR LF written as it stands", [](TextFile* f) { textPuts(f, "x\r\n"); }, "x\r\r\n"},
+      {"printf counts the text before the expansion",
+       [](TextFile* f) { EXPECT_EQ(textPrintf(f, "%d: %s", 3, "line\n"), 8); }, "3: line\r\n"},
+      {"printf longer than its stack buffer",
+       [&](TextFile* f) { EXPECT_EQ(textPrintf(f, "%s\n", longText.c_str()), 20001); }, longText + "\r\n"},
+      {"more than one buffer", [&](TextFile* f) { textPuts(f, manyLines.c_str()); }, manyLinesWritten},
+      {"nothing", [](TextFile*) {}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    writeFile(dir / "out", "old contents that must go");
+    TextFile* file = textOpen((dir / "out").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    row.write(file);
+    EXPECT_EQ(textClose(file), 0);
+    EXPECT_EQ(readFile(dir / "out"), row.expected);
+  }
+}
+
+TEST(TextFile, NewFileTakesTheUmask) {
+  TempDir dir;
+  const mode_t previous = umask(027);
+  TextFile* file = textOpen((dir / "new").c_str(), "w");
+  umask(previous);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(textClose(file), 0);
+  struct stat status;
+  ASSERT_EQ(stat((dir / "new").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+// Regression: a report opened for writing must never be sent through a planted link onto another file.
+TEST(TextFile, WriteRefusesASymbolicLink) {
+  TempDir dir;
+  writeFile(dir / "victim", "keep me");
+  ASSERT_EQ(symlink((dir / "victim").c_str(), (dir / "report").c_str()), 0);
+  errno = 0;
+  EXPECT_EQ(textOpen((dir / "report").c_str(), "w"), nullptr);
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_EQ(readFile(dir / "victim"), "keep me");
+}
+
+// Regression: opening a fifo waits for its other end, which would hang the search.
+TEST(TextFile, RefusesWhatIsNoRegularFileWithoutBlocking) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0666), 0);
+  std::filesystem::create_directory(dir / "folder");
+  struct Row {
+    const char* name;
+    std::string path;
+    const char* mode;
+  };
+  const Row rows[] = {
+      {"fifo for reading", dir / "pipe", "r"},
+      {"fifo for writing", dir / "pipe", "w"},
+      {"directory for reading", dir / "folder", "r"},
+      {"device for writing", "/dev/null", "w"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto opened = std::async(std::launch::async, [&] { return textOpen(row.path.c_str(), row.mode); });
+    if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // Give the blocked open its other end, so the test can end.
+      const int other = open(row.path.c_str(), O_RDWR | O_NONBLOCK);
+      ADD_FAILURE() << "the open blocked";
+      TextFile* file = opened.get();
+      if (file != nullptr) textClose(file);
+      if (other >= 0) close(other);
+      continue;
+    }
+    EXPECT_EQ(opened.get(), nullptr);
+  }
+}
+
+TEST(TextFile, MissingFileCannotBeRead) {
+  TempDir dir;
+  errno = 0;
+  EXPECT_EQ(textOpen((dir / "missing").c_str(), "r"), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include <sched.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "platform/IApplication.h"
+#include "platform/IThread.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A job that waits for the test's go, reports from inside run(), and tells when it is destroyed.
+struct Probe {
+  std::promise<void> started;
+  std::promise<void> go;
+  std::promise<std::thread::id> ranOn;
+  std::promise<int> policyInRun;
+  std::promise<bool> destroyedAfterRun;
+};
+
+class ProbeJob : public IThreadFn {
+ public:
+  explicit ProbeJob(Probe& probe) : probe_(probe) {}
+  ~ProbeJob() override { probe_.destroyedAfterRun.set_value(runReturned_); }
+  void run() override {
+    probe_.started.set_value();
+    probe_.go.get_future().wait_for(10s);
+    probe_.ranOn.set_value(std::this_thread::get_id());
+    probe_.policyInRun.set_value(sched_getscheduler(0));
+    runReturned_ = true;  // the destructor reads it after run() has returned
+  }
+
+ private:
+  Probe& probe_;
+  bool runReturned_ = false;
+};
+
+template <class T>
+T waitFor(std::future<T>& future) {
+  EXPECT_EQ(future.wait_for(10s), std::future_status::ready);
+  return future.get();
+}
+
+// Waits, bounded, until no thread started here runs any more.
+void waitForNoneRunning() {
+  for (int i = 0; i < 1000 && IThread::runningCount() > 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(IThread::runningCount(), 0);
+}
+
+TEST(IThread, RunsTheJobOnAnotherThreadAndDestroysItAfterwards) {
+  waitForNoneRunning();
+  Probe probe;
+  auto ranOn = probe.ranOn.get_future();
+  auto destroyed = probe.destroyedAfterRun.get_future();
+  {
+    IThread thread(IReference<IThreadFn>(new ProbeJob(probe)));
+    EXPECT_EQ(IThread::runningCount(), 1);
+  }
+  // The thread object is gone; the thread still waits for its go.
+  EXPECT_EQ(IThread::runningCount(), 1);
+  probe.go.set_value();
+  EXPECT_NE(waitFor(ranOn), std::this_thread::get_id());
+  EXPECT_TRUE(waitFor(destroyed));
+  waitForNoneRunning();
+}
+
+TEST(IThread, PriorityClassReachesTheRunningThread) {
+  const int inherited = sched_getscheduler(0);
+  struct Row {
+    const char* name;
+    bool onceRunning;  // else right after the start, as the search sets it, maybe before the thread began
+    std::vector<IApplication::PriorityClass> settings;
+    int expected;
+  };
+  const Row rows[] = {
+      {"not set: inherited", false, {}, inherited},
+      {"idle time at the start", false, {IApplication::idleTime}, SCHED_IDLE},
+      {"idle time once running", true, {IApplication::idleTime}, SCHED_IDLE},
+      {"no change keeps idle time", true, {IApplication::idleTime, IApplication::noChange}, SCHED_IDLE},
+      {"regular again at the start", false, {IApplication::idleTime, IApplication::regular}, SCHED_OTHER},
+      {"regular again once running", true, {IApplication::idleTime, IApplication::regular}, SCHED_OTHER},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Probe probe;
+    auto started = probe.started.get_future();
+    auto policy = probe.policyInRun.get_future();
+    auto destroyed = probe.destroyedAfterRun.get_future();
+    IThread thread(IReference<IThreadFn>(new ProbeJob(probe)));
+    if (row.onceRunning) waitFor(started);
+    for (IApplication::PriorityClass setting : row.settings) thread.setPriority(setting, 0);
+    probe.go.set_value();
+    EXPECT_EQ(waitFor(policy), row.expected);
+    waitFor(destroyed);
+  }
+  EXPECT_EQ(sched_getscheduler(0), inherited);  // the caller's own policy is untouched
+  waitForNoneRunning();
+}
+
+TEST(IThread, PriorityOfAThreadThatEndedChangesNothing) {
+  Probe probe;
+  auto destroyed = probe.destroyedAfterRun.get_future();
+  const int before = sched_getscheduler(0);
+  IThread thread(IReference<IThreadFn>(new ProbeJob(probe)));
+  probe.go.set_value();
+  waitFor(destroyed);
+  waitForNoneRunning();
+  thread.setPriority(IApplication::idleTime, 0);
+  EXPECT_EQ(sched_getscheduler(0), before);
+}
+
+}  // namespace
