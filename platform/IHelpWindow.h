@@ -26,6 +26,9 @@ class IHelpWindow {
   // Shows panel id; false when there is no such panel.
   bool showPanel(unsigned long panelId);
   bool showHelpForItem(unsigned long itemId);  // through the help subtable of the associated frame
+  // Through the help subtable that the help table gives window windowId (a dialog's control), or the
+  // associated frame's when the table does not list that window.
+  bool showHelpForItem(unsigned long itemId, unsigned long windowId);
   void showGeneralHelp();  // the extended help panel of the active window
   void showIndex();        // every panel by title
   bool isShowing() const;

@@ -30,6 +30,8 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
+std::string sourceDir() { return VELDSPAR_SOURCE_DIR; }
+
 void writeFile(const std::string& path, const std::string& bytes) {
   fs::path p(path);
   if (p.has_parent_path()) fs::create_directories(p.parent_path());

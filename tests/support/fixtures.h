@@ -19,6 +19,9 @@ class TempDir {
   std::string path_;
 };
 
+// The source tree the tests were built from.
+std::string sourceDir();
+
 // Writes bytes to a file, creating directories on the way.
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);

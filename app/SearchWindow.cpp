@@ -1,0 +1,76 @@
+#include "app/SearchWindow.h"
+
+#include "app/programState.h"
+#include "platform/IMessageBox.h"
+#include "platform/IResourceLibrary.h"
+#include "res/amle.h"
+
+namespace {
+
+// Option flags in the order their check marks are set at start-up.
+struct OptionMark {
+  const std::int32_t* flag;
+  unsigned long item;
+};
+const OptionMark startupMarks[] = {
+    {&idleFlag, MI_IDLE},        {&caseFlag, MI_CASE},          {&lineFlag, MI_LINE_NUMBERS},
+    {&absFlag, MI_ABSOLUTE},     {&dirFlag, MI_SUBDIRS},        {&notFlag, MI_NOT},
+    {&nameFlag, MI_NAME},        {&lessFlag, MI_NEWER},         {&moreFlag, MI_OLDER},
+    {&exeFlag, MI_SKIP_BINARY},  {&whereFlag, MI_FILES_ONLY},   {&clearFlag, MI_KEEP_RESULTS},
+    {&default_color, MI_DEFAULT_COLORS},
+};
+
+}  // namespace
+
+SearchWindow::SearchWindow(unsigned long windowId)
+    : IFrameWindow(windowId, nullptr, nullptr, IFrameWindow::nextShellRect(),
+                   IFrameWindow::defaultStyle | IFrameWindow::minimizedIcon | IFrameWindow::accelerator),
+      helpWindow(HELP_TABLE, this),
+      reportOpened(true),
+      display(WND_DISPLAY, this, this, IRectangle()),
+      windowTitle(this, applicationResources().loadString(STR_TITLE)),
+      menuBar(windowId, this),
+      infoArea(this) {
+  setFrameIcon(*this, windowId);
+  setClient(&display);
+  ICommandHandler::handleEventsFor(this);
+  IMenuHandler::handleEventsFor(this);
+  IMouseClickHandler::handleEventsFor(&display);
+
+  try {
+    helpWindow.addLibraries("VELDSPAR.HLP");
+    helpWindow.setTitle("Help for Veldspar");
+    helpHandler.handleEventsFor(this);
+  } catch (...) {
+    // Without help the program still works; say so once, before the window shows.
+    IMessageBox(this).show(IResourceId{STR_NO_HELP},
+                           IMessageBox::enterCancelButton | IMessageBox::warningIcon |
+                               IMessageBox::applicationModal);
+  }
+
+  disableMenuItem(menuBar, MI_START);
+  disableMenuItem(menuBar, MI_STOP);
+
+  for (const OptionMark& mark : startupMarks) {
+    if (*mark.flag == 0) continue;
+    menuBar.checkItem(mark.item, true);
+    if (mark.item == MI_DEFAULT_COLORS) {
+      display.resetColor(IWindow::background);
+      display.resetColor(IWindow::foreground);
+    }
+  }
+
+  menuBar.checkItem(MI_WORD_WRAP, true);
+  display.enableWordWrap(true);
+  searchRunning = 0;
+  display.setFocus();
+  show();
+}
+
+SearchWindow::~SearchWindow() = default;
+
+bool SearchWindow::onCommand(ICommandEvent&) { return false; }
+
+bool SearchWindow::onMenuShowing(IMenuEvent&) { return false; }
+
+bool SearchWindow::onMouseClicked(IMouseClickEvent&) { return false; }

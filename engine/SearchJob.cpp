@@ -1,0 +1,45 @@
+#include "engine/SearchJob.h"
+
+#include <exception>
+
+#include "app/SearchWindow.h"
+#include "app/programState.h"
+#include "engine/searchDriver.h"
+#include "platform/IApplication.h"
+#include "platform/IMenuBar.h"
+#include "platform/ITitle.h"
+#include "res/amle.h"
+
+namespace {
+
+void restoreMenusOfNoSearch(SearchWindow* window) {
+  window->menuBar.enableItem(MI_START, true);
+  window->menuBar.enableItem(MI_CONFIGURE, true);
+  window->menuBar.enableItem(MI_FILE, true);
+  disableMenuItem(window->menuBar, MI_STOP);
+}
+
+}  // namespace
+
+void SearchJob::run() { runSearchJob(window); }
+
+void startSearchThread(SearchWindow* window) {
+  try {
+    // The temporary reference goes at the end of the statement: the thread holds the only one.
+    IThread thread(IReference<IThreadFn>(new SearchJob(window)));
+    // Set after the start, so the worker's first moments run at the priority it inherited.
+    if (isMenuItemChecked(window->menuBar, MI_IDLE)) thread.setPriority(IApplication::idleTime, 0);
+  } catch (const std::exception&) {
+    // No job, no thread (IException, or no memory for the job): the search never began.
+    restoreMenusOfNoSearch(window);
+    searchRunning = 0;
+  }
+}
+
+void runSearchJob(SearchWindow* window) {
+  if (!isMenuItemChecked(window->menuBar, MI_KEEP_RESULTS)) clearDisplay(window->display);
+  performSearch(window);
+  setDisplayCursorLine(window->display, 0);
+  if (!window->reportOpened) setTitleViewText(window->windowTitle, STR_OPEN_FAILED);
+  restoreMenusOfNoSearch(window);
+}

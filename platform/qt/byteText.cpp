@@ -1,0 +1,111 @@
+#include "platform/qt/byteText.h"
+
+namespace {
+
+constexpr char16_t escapeFirst = 0xF780;  // byte 0x80; byte 0xFF is U+F7FF
+constexpr char16_t escapeLast = 0xF7FF;
+
+bool mustEscape(char32_t cp) {
+  return (cp >= escapeFirst && cp <= escapeLast) || cp == 0x2028 || cp == 0x2029 || cp == 0xFDD0 || cp == 0xFDD1;
+}
+
+// Length of the valid UTF-8 sequence at p (at most n bytes), 0 when there is none; its code point in cp.
+std::size_t utf8Sequence(const unsigned char* p, std::size_t n, char32_t& cp) {
+  const unsigned char c = p[0];
+  std::size_t len;
+  char32_t min;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2, min = 0x80, cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3, min = 0x800, cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4, min = 0x10000, cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (len > n) return 0;
+  for (std::size_t i = 1; i < len; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+}  // namespace
+
+QString textFromBytes(const char* bytes, std::size_t length, bool lineEnds) {
+  // Every byte gives at most one UTF-16 unit (a four-byte sequence gives two).
+  QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
+  char16_t* out = reinterpret_cast<char16_t*>(text.data());
+  char16_t* const start = out;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+  const unsigned char* const end = p + length;
+  while (p < end) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      if (c == '\r' && lineEnds) {
+        *out++ = u'\n';
+        p += (p + 1 < end && p[1] == '\n') ? 2 : 1;
+      } else {
+        *out++ = c;
+        ++p;
+      }
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t len = utf8Sequence(p, static_cast<std::size_t>(end - p), cp);
+    if (len == 0 || mustEscape(cp)) {
+      *out++ = static_cast<char16_t>(escapeFirst + (c - 0x80));
+      ++p;
+    } else if (cp >= 0x10000) {
+      cp -= 0x10000;
+      *out++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *out++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      p += len;
+    } else {
+      *out++ = static_cast<char16_t>(cp);
+      p += len;
+    }
+  }
+  text.truncate(out - start);
+  return text;
+}
+
+void appendBytesOfText(std::string& out, const QChar* text, std::size_t length, const char* lineEnd) {
+  const auto* p = reinterpret_cast<const char16_t*>(text);
+  const char16_t* const end = p + length;
+  out.reserve(out.size() + length + length / 16);
+  while (p < end) {
+    const char16_t u = *p++;
+    if (u < 0x80) {
+      if (u == u'\n') {
+        out += lineEnd;
+      } else {
+        out += static_cast<char>(u);
+      }
+    } else if (u >= escapeFirst && u <= escapeLast) {
+      out += static_cast<char>(u - escapeFirst + 0x80);
+    } else if (u == 0x2029 || u == 0x2028) {
+      out += lineEnd;
+    } else {
+      char32_t cp = u;
+      if (u >= 0xD800 && u <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
+        cp = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (*p++ - 0xDC00);
+      } else if (u >= 0xD800 && u <= 0xDFFF) {
+        cp = 0xFFFD;  // a lone surrogate has no UTF-8 form
+      }
+      if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+      } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      }
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+}

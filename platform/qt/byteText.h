@@ -1,0 +1,25 @@
+// Bytes to display text and back. Text is shown as UTF-8; a byte that is not part of valid UTF-8 becomes
+// a private-use character of its own (U+F780 + byte - 0x80) and turns back into that byte on the way
+// out, so any file survives the trip through the display. Private to the layer.
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <string>
+
+#include "platform/IString.h"
+
+// Decodes bytes. With lineEnds, CR LF, a lone CR and a lone LF each become one "\n".
+// Valid UTF-8 that spells one of the escape characters, or a character the text document treats as
+// structure (U+2028, U+2029, U+FDD0, U+FDD1), is escaped byte by byte as well, so nothing read is lost.
+QString textFromBytes(const char* bytes, std::size_t length, bool lineEnds = true);
+inline QString textFromBytes(const IString& bytes) { return textFromBytes(bytes.c_str(), bytes.length()); }
+
+// Encodes text back to bytes, appending to out; each "\n", U+2029 (paragraph end) and U+2028 (line break
+// within a paragraph) is written as lineEnd.
+void appendBytesOfText(std::string& out, const QChar* text, std::size_t length, const char* lineEnd = "\n");
+inline IString bytesFromText(const QString& text) {
+  std::string out;
+  appendBytesOfText(out, text.constData(), static_cast<std::size_t>(text.size()));
+  return IString(std::move(out));
+}

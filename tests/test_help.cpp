@@ -1,0 +1,256 @@
+// The help window on real widgets: finding the help file, F1 on menu items and dialog controls,
+// general help, the index and links.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/IException.h"
+#include "platform/IFrameWindow.h"
+#include "platform/IHelpWindow.h"
+#include "platform/IMenuBar.h"
+#include "platform/helpfile.h"
+#include "platform/qt/native.h"
+#include "res/amle.h"
+#include "support/fixtures.h"
+
+namespace {
+
+// The source tree's help file.
+std::string programHelpFile() {
+  return sourceDir() + "/res/VELDSPAR.HLP";
+}
+
+// Sets (or, with nullopt, unsets) an environment variable for the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+std::string onePanel(const char* title) {
+  return std::string(":userdoc.\n:h1 res=100.") + title + "\n:p.text\n:euserdoc.\n";
+}
+
+// The text of the help window on the screen (one without a frame is a window of its own).
+QString visibleHelpText() {
+  QString text;
+  for (QWidget* w : QApplication::allWidgets()) {
+    auto* b = qobject_cast<QTextBrowser*>(w);
+    if (b && b->objectName() == "veldsparHelpBrowser" && b->isVisible()) text += b->toPlainText();
+  }
+  return text;
+}
+
+void closePopups() {
+  while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  QApplication::processEvents();
+}
+
+bool pressF1(QWidget* target) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  return QApplication::sendEvent(target, &press);
+}
+
+QAction* actionWithId(const QList<QAction*>& actions, unsigned long id) {
+  for (QAction* a : actions) {
+    if (a->data().toULongLong() == id) return a;
+  }
+  return nullptr;
+}
+
+// The main frame with its menu bar and, when withHandler, the program's help attached to it.
+class HelpTest : public ::testing::Test {
+ protected:
+  void build(bool withHandler) {
+    frame = std::make_unique<IFrameWindow>(WND_MAIN, nullptr, nullptr, IFrameWindow::nextShellRect(),
+                                           IFrameWindow::defaultStyle);
+    menuBar = std::make_unique<IMenuBar>(WND_MAIN, frame.get());
+    help = std::make_unique<IHelpWindow>(HELP_TABLE, frame.get());
+    help->addLibraries(programHelpFile().c_str());
+    help->setTitle("Help for Veldspar");
+    if (withHandler) handler.handleEventsFor(frame.get());
+    frame->show();
+    widget()->activateWindow();
+    QApplication::processEvents();
+  }
+  void SetUp() override { build(true); }
+  void TearDown() override { closePopups(); }
+
+  QWidget* widget() const { return frame->native()->widget; }
+  QTextBrowser* browser() const { return widget()->findChild<QTextBrowser*>("veldsparHelpBrowser"); }
+  QMenuBar* bar() const { return widget()->findChild<QMenuBar*>(); }
+
+  // Opens the pull-down pulldownId of the menu bar and highlights its item itemId.
+  QMenu* highlight(unsigned long pulldownId, unsigned long itemId) {
+    QAction* pulldown = actionWithId(bar()->actions(), pulldownId);
+    if (!pulldown || !pulldown->menu()) return nullptr;
+    bar()->setActiveAction(pulldown);
+    QApplication::processEvents();
+    QMenu* menu = pulldown->menu();
+    QAction* item = actionWithId(menu->actions(), itemId);
+    if (!item) return nullptr;
+    menu->setActiveAction(item);
+    return menu;
+  }
+
+  std::unique_ptr<IFrameWindow> frame;
+  std::unique_ptr<IMenuBar> menuBar;
+  std::unique_ptr<IHelpWindow> help;
+  IHelpHandler handler;
+};
+
+TEST_F(HelpTest, F1OnAHighlightedMenuItemShowsItsPanel) {
+  struct Case {
+    const char* name;
+    unsigned long pulldown, item, panel;
+  } cases[] = {
+      {"Save As", MI_FILE, MI_SAVE_AS, 201},
+      {"an option", MI_CONFIGURE, MI_CASE, 401},
+      {"Enter Search Parameters", MI_CONFIGURE, MI_PARAMETERS, 412},
+      {"the nested Edit pull-down", MI_DISPLAY, MI_EDIT, 306},
+      {"Exit, which has no panel: general help", MI_EXIT, MI_EXIT, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(highlight(c.pulldown, c.item), nullptr);
+    // Highlighting a nested pull-down's entry opens it: F1 then goes to that one, with nothing in it highlighted.
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    pressF1(popup);
+    EXPECT_TRUE(help->isShowing());
+    EXPECT_EQ(help->currentPanel(), c.panel);
+    closePopups();
+  }
+}
+
+TEST_F(HelpTest, F1OnAFocusedControlShowsItsPanel) {
+  struct Case {
+    const char* name;
+    unsigned long control, panel;
+  } cases[] = {
+      {"path field", EF_PATH, 41201},
+      {"days field", EF_DAYS, 41204},
+      {"Browse button", PB_BROWSE, 41205},
+      {"a control without a panel: general help", WND_DISPLAY + 1000, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* field = new QLineEdit(widget());
+    field->setProperty("veldsparId", QVariant::fromValue<qulonglong>(c.control));
+    field->show();
+    widget()->activateWindow();
+    field->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    pressF1(field);
+    EXPECT_EQ(help->currentPanel(), c.panel);
+    delete field;
+  }
+}
+
+TEST_F(HelpTest, HelpMenuShowsGeneralHelpAndTheIndex) {
+  QAction* general = actionWithId(actionWithId(bar()->actions(), MI_HELP)->menu()->actions(), MI_GENERAL_HELP);
+  ASSERT_NE(general, nullptr);
+  general->trigger();
+  EXPECT_TRUE(help->isShowing());
+  EXPECT_EQ(help->currentPanel(), 100u);
+  EXPECT_EQ(browser()->window()->windowTitle(), QString("Help for Veldspar"));
+  EXPECT_TRUE(browser()->toPlainText().contains("Using Veldspar"));
+
+  QAction* index = actionWithId(actionWithId(bar()->actions(), MI_HELP)->menu()->actions(), MI_HELP_INDEX);
+  ASSERT_NE(index, nullptr);
+  index->trigger();
+  EXPECT_TRUE(help->isShowing());
+  QString shown = browser()->toHtml();
+  for (const HelpPanel& p : loadHelpFile(programHelpFile()).panels) {
+    SCOPED_TRACE(p.title);
+    EXPECT_TRUE(shown.contains(QString::fromStdString(p.title).toHtmlEscaped()));
+    EXPECT_TRUE(shown.contains(QString("panel:%1").arg(p.id)));
+  }
+
+  // Following a link of the index opens its panel.
+  emit browser()->anchorClicked(QUrl("panel:305"));
+  EXPECT_EQ(help->currentPanel(), 305u);
+}
+
+TEST_F(HelpTest, WithoutTheHandlerF1ShowsNothing) {
+  handler.stopHandlingEventsFor(frame.get());
+  QMenu* menu = highlight(MI_FILE, MI_SAVE_AS);
+  ASSERT_NE(menu, nullptr);
+  pressF1(menu);
+  EXPECT_FALSE(help->isShowing());
+}
+
+TEST(HelpLibraryTest, AddLibrariesLooksInTheCurrentDirectoryThenInHelp) {
+  struct Case {
+    const char* name;
+    const char* inCurrentDir;  // null: no file there
+    const char* inHelpDir;
+    const char* panelTitle;    // null: adding the library throws
+    const char* errorPiece;
+  } cases[] = {
+      {"current directory first", "Here", "There", "Here", nullptr},
+      {"then the directories of HELP", nullptr, "There", "There", nullptr},
+      {"missing everywhere", nullptr, nullptr, nullptr, "LOOKUP.HLP"},
+      {"a file that does not parse", ":userdoc.\n:h1 res=1.A\n:bogus.\n", nullptr, nullptr, "LOOKUP.HLP:3:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir cwd, empty, helpDir;
+    if (c.inCurrentDir) {
+      writeFile(cwd / "LOOKUP.HLP", c.inCurrentDir[0] == ':' ? c.inCurrentDir : onePanel(c.inCurrentDir));
+    }
+    if (c.inHelpDir) writeFile(helpDir / "LOOKUP.HLP", onePanel(c.inHelpDir));
+    ScopedCurrentDir inCwd(cwd.path());
+    ScopedEnv env("HELP", empty.path() + ":" + helpDir.path());
+
+    IHelpWindow help(HELP_TABLE, nullptr);
+    if (c.panelTitle) {
+      help.addLibraries("LOOKUP.HLP");
+      EXPECT_TRUE(help.hasLibrary());
+      ASSERT_TRUE(help.showPanel(100));
+      EXPECT_TRUE(visibleHelpText().contains(c.panelTitle));
+    } else {
+      try {
+        help.addLibraries("LOOKUP.HLP");
+        ADD_FAILURE() << "no exception";
+      } catch (const IException& e) {
+        EXPECT_NE(std::string(e.text()).find(c.errorPiece), std::string::npos) << e.text();
+      }
+      EXPECT_FALSE(help.hasLibrary());
+      EXPECT_FALSE(help.showPanel(100));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// The file scanner: every way a line can be read, the binary-file filter, the fields of the file line,
+// and a file that cannot be opened.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/fixtures.h"
+#include "support/searchRun.h"
+
+namespace {
+
+const std::string separator = "\n---------------------------\n";
+const LocalTime searchTime = localTimeAt(2024, 3, 15, 10, 15, 2);
+
+std::string footer(int searched, int found) {
+  return "\nSearched " + std::to_string(searched) + " files and found " + std::to_string(found) +
+         " files\nSearch started at 10:15:02 and took 00:00:00\n";
+}
+
+struct ReadRow {
+  const char* name;
+  std::string content;
+  const char* pattern;
+  int notFlag;
+  std::string body;  // the report between header and footer
+  int found;
+};
+
+// One file read with line numbers on; the report as the display shows it.
+TEST(FileScanner, EveryReadPathGivesItsLines) {
+  const std::string a4095(4095, 'a');
+  const std::string b5000(5000, 'b');
+  const ReadRow rows[] = {
+      {"4095 characters and their newline read as two lines", a4095 + "\ntail\n", "?", 0,
+       separator + "2024/03/15  09:00:00  4101        @f.txt\n1: " + a4095 + "3: tail\n", 1},
+      {"a longer line arrives in pieces", b5000 + "\n", "?", 0,
+       separator + "2024/03/15  09:00:00  5001        @f.txt\n1: " + b5000.substr(0, 4095) + "2: " +
+           b5000.substr(4095) + "\n",
+       1},
+      {"a last line without newline is matched whole", "one\ntwo", "two", 0,
+       separator + "2024/03/15  09:00:00  7           @f.txt\n2: two", 1},
+      {"CR LF is one newline: no CR is left to match", "one\r\ntwo\r\n", "e?", 0, "", 0},
+      {"CR LF is one newline: no CR in the reported line", "one\r\ntwo\r\n", "two", 0,
+       separator + "2024/03/15  09:00:00  10          @f.txt\n2: two\n", 1},
+      // The CR reaches the matcher as a character; the display then takes it as a line end.
+      {"a lone CR is part of the line", "one\rtwo\n", "e?t", 0,
+       separator + "2024/03/15  09:00:00  8           @f.txt\n1: one\ntwo\n", 1},
+      {"a NUL ends what is matched and reported", std::string("ab\0cd\nnext\n", 11), "ab", 0,
+       separator + "2024/03/15  09:00:00  11          @f.txt\n1: ab", 1},
+      {"nothing after a NUL is matched", std::string("ab\0cd\nnext\n", 11), "cd", 0, "", 0},
+      {"an empty file writes nothing", "", "?", 0, "", 0},
+      {"an empty file writes nothing in NOT mode", "", "?", 1, "", 0},
+      {"the report keeps the file's case", "an error here\n", "Error", 0,
+       separator + "2024/03/15  09:00:00  14          @f.txt\n1: an error here\n", 1},
+  };
+  TempDir tree;
+  TempDir scratch;
+  ScopedCurrentDir cwd(scratch.path());
+  ScopedClock clock({searchTime});
+  SearchWindow& window = mainWindow();
+  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
+  const std::string root = tree.path() + "/";
+  for (const ReadRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    writeFile(tree / "f.txt", row.content);
+    setModified(tree / "f.txt", 2024, 3, 15, 9, 0, 0);
+    applyOptions({.path = root, .pattern = row.pattern, .lineFlag = 1, .dirFlag = 0, .notFlag = row.notFlag});
+    runSearchJob(&window);
+    const std::string header =
+        "\nSearching for \"" + std::string(row.pattern) + "\"\nSearching in \"@\"\nUsing file mask \"*\"\n\n";
+    EXPECT_EQ(window.display.text().str(), withRoot(header + row.body + footer(1, row.found), root));
+  }
+}
+
+TEST(FileScanner, SkipsKnownBinaryFilesByTheirLastExtension) {
+  const struct {
+    const char* name;
+    bool skipped;
+  } rows[] = {
+      {"PROG.EXE", true},  {"prog.Exe", true}, {"setup.tar.zip", true}, {"a.dll", true}, {"a.LIB", true},
+      {"a.ico", true},     {"a.gif", true},    {"a.jpg", true},         {"a.inf", true}, {"a.hlp", true},
+      {"a.obj", true},     {"a.com", true},    {"a.res", true},         {".exe", true},  {"README", false},
+      {"notes.exe.txt", false}, {"name.", false}, {"exe", false},       {"a.exex", false},
+  };
+  TempDir scratch;
+  ScopedCurrentDir cwd(scratch.path());
+  ScopedClock clock({searchTime});
+  SearchWindow& window = mainWindow();
+  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir tree;
+    const std::string root = tree.path() + "/";
+    writeFile(tree / row.name, "x\n");
+    setModified(tree / row.name, 2024, 3, 15, 9, 0, 0);
+    applyOptions({.path = root, .dirFlag = 0, .exeFlag = 1, .whereFlag = 1});
+    runSearchJob(&window);
+    const std::string header = "\nSearching in \"@\"\nUsing file mask \"*\"\nSkipping known binary files\n\n";
+    const std::string expected =
+        row.skipped ? header + footer(0, 0)
+                    : header + "2024/03/15  09:00:00  2           @" + row.name + "\n" + footer(1, 1);
+    EXPECT_EQ(window.display.text().str(), withRoot(expected, root));
+  }
+}
+
+TEST(FileScanner, FileLineFields) {
+  const struct {
+    const char* name;
+    std::uintmax_t size;
+    int hour, minute, second;
+    const char* line;
+  } rows[] = {
+      {"the example", 350, 12, 30, 8, "2001/05/06  12:30:08  350         @f\n"},
+      {"seconds in two-second units", 350, 12, 30, 9, "2001/05/06  12:30:08  350         @f\n"},
+      {"an empty file", 0, 0, 0, 0, "2001/05/06  00:00:00  0           @f\n"},
+      {"ten digits: one filling blank", 1234567890, 23, 59, 58, "2001/05/06  23:59:58  1234567890  @f\n"},
+      {"4 GiB and more: the whole 64-bit size", 5000000000ULL, 1, 2, 4, "2001/05/06  01:02:04  5000000000  @f\n"},
+      {"eleven digits fill the field", 12345678901ULL, 1, 2, 4, "2001/05/06  01:02:04  12345678901 @f\n"},
+  };
+  TempDir tree;
+  TempDir scratch;
+  ScopedCurrentDir cwd(scratch.path());
+  ScopedClock clock({searchTime});
+  SearchWindow& window = mainWindow();
+  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
+  const std::string root = tree.path() + "/";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    writeFile(tree / "f", "");
+    std::filesystem::resize_file(tree / "f", row.size);  // sparse: no disk is used
+    setModified(tree / "f", 2001, 5, 6, row.hour, row.minute, row.second);
+    applyOptions({.path = root, .dirFlag = 0, .whereFlag = 1});
+    runSearchJob(&window);
+    EXPECT_EQ(window.display.text().str(),
+              withRoot("\nSearching in \"@\"\nUsing file mask \"*\"\n\n" + std::string(row.line) + footer(1, 1), root));
+  }
+}
+
+// Permission bits stop only an unprivileged user, so the walk runs as nobody.
+TEST(FileScanner, AFileThatCannotBeOpenedIsSearchedNotFound) {
+  TempDir tree;
+  const std::string root = tree.path() + "/";
+  writeFile(tree / "locked.txt", "alpha\n");
+  setModified(tree / "locked.txt", 2024, 3, 15, 9, 0, 0);
+  chmod((tree / "locked.txt").c_str(), 0);
+  const struct {
+    const char* name;
+    int whereFlag;
+    std::string report;
+    int counts;  // searched * 10 + found
+  } rows[] = {
+      {"pattern search", 0, "Vesk: Unable to open @locked.txt.\r\n", 10},
+      {"files only: never opened, listed all the same", 1, "2024/03/15  09:00:00  6           @locked.txt\r\n", 11},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir scratch;  // writable by nobody, and outside the searched tree
+    const std::string reportPath = scratch / "report";
+    EXPECT_EQ(walkAsNobody({.path = root, .dirFlag = 0, .whereFlag = row.whereFlag}, reportPath), row.counts);
+    EXPECT_EQ(readFile(reportPath), withRoot(row.report, root));
+  }
+}
+
+}  // namespace
