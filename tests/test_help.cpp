@@ -33,30 +33,6 @@ std::string programHelpFile() {
   return sourceDir() + "/res/VELDSPAR.HLP";
 }
 
-// Sets (or, with nullopt, unsets) an environment variable for the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 std::string onePanel(const char* title) {
   return std::string(":userdoc.\n:h1 res=100.") + title + "\n:p.text\n:euserdoc.\n";
 }

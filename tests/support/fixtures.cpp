@@ -56,6 +56,23 @@ ScopedCurrentDir::~ScopedCurrentDir() {
   fs::current_path(previous_, ec);
 }
 
+ScopedEnv::ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+  if (const char* old = std::getenv(name)) old_ = old;
+  if (value) {
+    setenv(name, value->c_str(), 1);
+  } else {
+    unsetenv(name);
+  }
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (old_) {
+    setenv(name_, old_->c_str(), 1);
+  } else {
+    unsetenv(name_);
+  }
+}
+
 int runAsNobody(const std::function<int()>& step) {
   pid_t pid = fork();
   if (pid < 0) return -1;
