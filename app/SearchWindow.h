@@ -30,4 +30,12 @@ class SearchWindow : public IFrameWindow,
   bool onCommand(ICommandEvent& event) override;
   bool onMenuShowing(IMenuEvent& event) override;
   bool onMouseClicked(IMouseClickEvent& event) override;
+
+  // Enables (true) or disables Start, Save As, Load File and Print; returns its argument.
+  bool enableFileCommands(bool enable);
+  void showAbout();
+  void confirmStop();
+  void loadResults();
+  void saveResults();
+  void chooseFont();
 };

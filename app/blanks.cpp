@@ -1,0 +1,25 @@
+#include "app/blanks.h"
+
+#include <string>
+
+int isBlank(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+IString& stripTrailingBlanks(IString& text) {
+  std::string s = text.str();
+  while (!s.empty() && isBlank(static_cast<unsigned char>(s.back()))) s.pop_back();
+  text = IString(std::move(s));
+  return text;
+}
+
+IString& stripBlanks(IString& text) {
+  stripTrailingBlanks(text);
+  const std::string& s = text.str();
+  std::size_t start = 0;
+  while (start < s.size() && isBlank(static_cast<unsigned char>(s[start]))) ++start;
+  text = IString(s.substr(start));
+  return text;
+}
+
+IString& stripTrailingSeparators(IString& text) { return text.stripTrailing('/'); }
