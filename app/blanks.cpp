@@ -22,4 +22,10 @@ IString& stripBlanks(IString& text) {
   return text;
 }
 
-IString& stripTrailingSeparators(IString& text) { return text.stripTrailing('/'); }
+IString& stripTrailingSeparators(IString& text) {
+  // The root directory is all separator: keep the one that names it.
+  const bool root = !text.isEmpty() && text.at(0) == '/';
+  text.stripTrailing('/');
+  if (root && text.isEmpty()) text = IString("/");
+  return text;
+}

@@ -9,4 +9,5 @@ int isBlank(int c);
 // Each removes the whole run at the named end, in place.
 IString& stripBlanks(IString& text);          // both ends
 IString& stripTrailingBlanks(IString& text);
-IString& stripTrailingSeparators(IString& text);  // the path separator "/"
+// The path separator "/"; a path of separators only becomes "/", the root directory.
+IString& stripTrailingSeparators(IString& text);
