@@ -1,6 +1,7 @@
 #include "app/SearchWindow.h"
 
 #include "app/programState.h"
+#include "app/settingsProfile.h"
 #include "platform/IMessageBox.h"
 #include "platform/IResourceLibrary.h"
 #include "res/amle.h"
@@ -51,6 +52,12 @@ SearchWindow::SearchWindow(unsigned long windowId)
   disableMenuItem(menuBar, MI_START);
   disableMenuItem(menuBar, MI_STOP);
 
+  if (locateProfile() != 0) {
+    loadSettings(this);
+    sizeTo({Xsize, Ysize});
+    moveTo({Xpoint, Ypoint});
+  }
+
   for (const OptionMark& mark : startupMarks) {
     if (*mark.flag == 0) continue;
     menuBar.checkItem(mark.item, true);
@@ -68,9 +75,3 @@ SearchWindow::SearchWindow(unsigned long windowId)
 }
 
 SearchWindow::~SearchWindow() = default;
-
-bool SearchWindow::onCommand(ICommandEvent&) { return false; }
-
-bool SearchWindow::onMenuShowing(IMenuEvent&) { return false; }
-
-bool SearchWindow::onMouseClicked(IMouseClickEvent&) { return false; }

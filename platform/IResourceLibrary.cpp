@@ -45,6 +45,10 @@ const IconResource* IResourceLibrary::icon(unsigned long id) const {
   return findById(set_.icons, set_.iconCount, id);
 }
 
+const DialogResource* IResourceLibrary::dialog(unsigned long id) const {
+  return findById(set_.dialogs, set_.dialogCount, id);
+}
+
 IResourceLibrary& applicationResources() {
   static IResourceLibrary library(programResources());
   return library;

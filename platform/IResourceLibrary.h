@@ -18,6 +18,7 @@ class IResourceLibrary {
   const HelpTable* helpTable(unsigned long id) const;
   const HelpSubtable* helpSubtable(unsigned long id) const;
   const IconResource* icon(unsigned long id) const;
+  const DialogResource* dialog(unsigned long id) const;
 
  private:
   const ResourceSet& set_;

@@ -77,6 +77,30 @@ struct IconResource {
   const char* const* xpm;
 };
 
+// Dialog templates. Positions and sizes are in dialog units, counted from the top-left corner of the
+// dialog's client area: a quarter of the dialog font's average character width across, an eighth of
+// its height down.
+enum class DialogControlKind { entryField, staticText, pushButton };
+enum class DialogTextAlign { left, right };
+
+struct DialogControlResource {
+  unsigned long id;
+  DialogControlKind kind;
+  const char* text;  // "~" before a push button's mnemonic
+  DialogTextAlign align;
+  bool tabStop;
+  int x, y, width, height;
+};
+
+// The controls in template order, which is also the keyboard's tab order.
+struct DialogResource {
+  unsigned long id;
+  const char* title;
+  int width, height;
+  const DialogControlResource* controls;
+  std::size_t count;
+};
+
 struct ResourceSet {
   const MenuResource* menus;
   std::size_t menuCount;
@@ -90,6 +114,8 @@ struct ResourceSet {
   std::size_t helpSubtableCount;
   const IconResource* icons;
   std::size_t iconCount;
+  const DialogResource* dialogs;
+  std::size_t dialogCount;
 };
 
 // The program's own resources, defined in res/.

@@ -7,7 +7,7 @@ const ResourceSet& programResources() {
       programAcceleratorTableCount,                 programStrings,
       programStringCount,  programHelpTables,       programHelpTableCount,
       programHelpSubtables, programHelpSubtableCount, programIcons,
-      programIconCount,
+      programIconCount,    programDialogs,          programDialogCount,
   };
   return set;
 }

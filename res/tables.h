@@ -17,3 +17,5 @@ extern const HelpSubtable programHelpSubtables[];
 extern const std::size_t programHelpSubtableCount;
 extern const IconResource programIcons[];
 extern const std::size_t programIconCount;
+extern const DialogResource programDialogs[];
+extern const std::size_t programDialogCount;

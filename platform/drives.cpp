@@ -1,0 +1,5 @@
+#include "platform/drives.h"
+
+int currentDrive() { return fixedDriveNumber; }
+
+int changeDrive(int /*drive*/) { return -1; }

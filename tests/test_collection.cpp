@@ -1,0 +1,120 @@
+// The file-name collection: which words of the display survive, where the list goes, and the menus
+// after the job.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "app/FileNameJob.h"
+#include "support/searchRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void setDisplayText(SearchWindow& window, const std::string& text) {
+  window.display.removeAll();
+  window.display.addAsLast(text.c_str());
+}
+
+// As the command does it: the job items go, the collection starts; then waits until "~File" is back
+// and the thread has ended. Stop is enabled first so that the job must take it away.
+bool runCollection(SearchWindow& window, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+  window.menuBar.enableItem(MI_STOP, true);
+  disableMenuItem(window.menuBar, MI_START);
+  disableMenuItem(window.menuBar, MI_CONFIGURE);
+  disableMenuItem(window.menuBar, MI_FILE);
+  startFileNameThread(&window);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!(window.menuBar.isItemEnabled(MI_FILE) && IThread::runningCount() == 0)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+struct CollectRow {
+  const char* name;
+  std::string display;   // "@" is the tree's root, without its final "/"
+  bool keepPastResults;
+  bool reportBlocked;    // "__tmp__" cannot be created: a directory of that name is in the way
+  std::string expected;  // the display afterwards
+  std::string beforeCursor;  // the text in front of the cursor afterwards
+};
+
+TEST(FileNameCollection, KeepsTheExistingAbsolutePathsOfLinesOneOnward) {
+  TempDir tree;
+  TempDir work;
+  ScopedCurrentDir cwd(work.path());
+  for (const char* name : {"a.txt", "b.txt", "sub/c.txt", "my file.txt"}) writeFile(tree / name, "x\n");
+  SearchWindow& window = mainWindow();
+
+  const std::string fourLines = "@/a.txt\n@/a.txt\n@/a.txt\n@/a.txt";
+  const std::string report =
+      "\nSearching in \"@/\"\nUsing file mask \"*\"\n\n2024/03/15  09:00:00  42          @/b.txt\n"
+      "1: see @/a.txt, @/sub and @/a.txt\n2024/03/15  09:00:00  2           @/my file.txt\n"
+      "ERROR_ACCESS_DENIED : @/gone.txt relative.txt a.txt\n2024/03/15  09:00:00  2           @/b.txt\n"
+      "\nSearched 3 files and found 3 files\nSearch started at 10:15:02 and took 00:00:00\n";
+  const std::string list = "\n\n@/b.txt\n@/sub\n@/a.txt\n@/b.txt\n";
+  const CollectRow rows[] = {
+      {"four lines stay as they are", fourLines, false, false, fourLines, ""},
+      {"five lines: line 0 is never examined", "@/a.txt\n\n\n\n@/b.txt", false, false, "\n\n@/b.txt\n",
+       "\n\n@/b.txt\n"},
+      {"a report: each existing path once per occurrence, in order", report, false, false, list, list},
+      {"kept results: the list at the top, the old text below it", "old\n@/a.txt\nx\ny\nz", true, false,
+       "\n\n@/a.txt\nold\n@/a.txt\nx\ny\nz", "\n\n@/a.txt\n"},
+      {"the list of a collection gives itself again", list, false, false, list, list},
+      {"no report file: the text stays", report, false, true, report, ""},
+  };
+  for (const CollectRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.reportBlocked) fs::create_directory(work / "__tmp__");
+    window.menuBar.checkItem(MI_KEEP_RESULTS, row.keepPastResults);
+    setDisplayText(window, withRoot(row.display, tree.path()));
+    window.display.setCursorPosition(3);
+    ASSERT_TRUE(runCollection(window));
+    const std::string text = window.display.text().str();
+    EXPECT_EQ(text, withRoot(row.expected, tree.path()));
+    EXPECT_EQ(text.substr(0, window.display.cursorPosition()), withRoot(row.beforeCursor, tree.path()));
+    EXPECT_TRUE(menusOfNoSearch(window));
+    if (row.reportBlocked) {
+      fs::remove(work / "__tmp__");
+    } else {
+      EXPECT_FALSE(exists(work / "__tmp__"));
+    }
+  }
+  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
+}
+
+TEST(FileNameCollection, AfterASearchListsExactlyTheReportedFiles) {
+  // One file a directory, so the walk's order does not depend on the file system's.
+  TempDir tree;
+  TempDir work;
+  ScopedCurrentDir cwd(work.path());
+  const std::string root = tree.path() + "/";
+  writeFile(root + "top.txt", "alpha mentions " + root + "docs/guide.txt\n");
+  writeFile(root + "docs/guide.txt", "alpha\n");
+  writeFile(root + "docs/bin/notes", "no match\n");
+  SearchWindow& window = mainWindow();
+  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
+  struct {
+    const char* name;
+    SearchOptions options;
+    std::string expected;
+  } rows[] = {
+      {"files only", {.path = root, .whereFlag = 1}, "\n\n@docs/bin/notes\n@docs/guide.txt\n@top.txt\n"},
+      {"a pattern, with line numbers: paths in matched lines too", {.path = root, .lineFlag = 1},
+       "\n\n@docs/guide.txt\n@top.txt\n@docs/guide.txt\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    applyOptions(row.options);
+    ASSERT_TRUE(runJob(window));
+    ASSERT_TRUE(runCollection(window));
+    EXPECT_EQ(window.display.text().str(), withRoot(row.expected, root));
+  }
+}
+
+}  // namespace

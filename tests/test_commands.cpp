@@ -1,0 +1,320 @@
+// The main window's command handling: the option rules, Start and Stop, the file commands around an
+// empty display, the edit items, the keys without menu items, the editor launch by double-click,
+// About and Exit.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QWidget>
+#include <QKeyEvent>
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/IResourceLibrary.h"
+#include "platform/qt/native.h"
+#include "support/fixtures.h"
+#include "support/modal.h"
+#include "support/searchRun.h"
+
+namespace {
+
+const std::vector<std::pair<unsigned long, std::int32_t*>> optionFlags = {
+    {MI_CASE, &caseFlag},         {MI_ABSOLUTE, &absFlag},    {MI_SUBDIRS, &dirFlag},
+    {MI_NOT, &notFlag},           {MI_NAME, &nameFlag},       {MI_LINE_NUMBERS, &lineFlag},
+    {MI_IDLE, &idleFlag},         {MI_NEWER, &lessFlag},      {MI_OLDER, &moreFlag},
+    {MI_SKIP_BINARY, &exeFlag},   {MI_FILES_ONLY, &whereFlag}, {MI_KEEP_RESULTS, &clearFlag},
+    {MI_DEFAULT_COLORS, &default_color},
+};
+
+bool command(SearchWindow& window, unsigned long id) {
+  ICommandEvent event(id, ICommandEvent::menu, &window);
+  return window.onCommand(event);
+}
+
+template <class Predicate>
+bool waitUntil(Predicate done, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+class CommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.display.removeAll();
+    for (auto& [item, flag] : optionFlags) {
+      *flag = 0;
+      window.menuBar.checkItem(item, false);
+    }
+    window.enableFileCommands(true);
+    disableMenuItem(window.menuBar, MI_STOP);
+    window.menuBar.enableItem(MI_CONFIGURE, true);
+    window.menuBar.enableItem(MI_FILE, true);
+  }
+
+  // The option items that carry their check mark; each flag must agree with its mark.
+  std::set<unsigned long> checkedOptions() {
+    std::set<unsigned long> on;
+    for (auto& [item, flag] : optionFlags) {
+      const bool checked = window.menuBar.isItemChecked(item);
+      EXPECT_EQ(checked, *flag != 0) << item;
+      if (checked) on.insert(item);
+    }
+    return on;
+  }
+
+  SearchWindow& window = mainWindow();
+  TempDir scratch;
+  ScopedCurrentDir inScratch{scratch.path()};
+};
+
+TEST_F(CommandTest, OptionItemsToggleAndSwitchTheirExclusionsOff) {
+  struct Row {
+    const char* name;
+    std::set<unsigned long> before;
+    unsigned long chosen;
+    std::set<unsigned long> after;
+  };
+  const Row rows[] = {
+      {"files only clears the pattern options", {MI_CASE, MI_ABSOLUTE, MI_NOT, MI_LINE_NUMBERS, MI_SUBDIRS},
+       MI_FILES_ONLY, {MI_FILES_ONLY, MI_SUBDIRS}},
+      {"NAME clears NOT, line numbers and files only", {MI_NOT, MI_LINE_NUMBERS, MI_FILES_ONLY}, MI_NAME,
+       {MI_NAME}},
+      {"NAME chosen again only goes off", {MI_NAME}, MI_NAME, {}},
+      {"NOT clears NAME", {MI_NAME}, MI_NOT, {MI_NOT}},
+      {"line numbers clear NAME and files only", {MI_NAME, MI_FILES_ONLY}, MI_LINE_NUMBERS, {MI_LINE_NUMBERS}},
+      {"case clears files only", {MI_FILES_ONLY}, MI_CASE, {MI_CASE}},
+      {"ABSOLUTE clears files only", {MI_FILES_ONLY, MI_IDLE}, MI_ABSOLUTE, {MI_ABSOLUTE, MI_IDLE}},
+      {"older replaces newer", {MI_NEWER}, MI_OLDER, {MI_OLDER}},
+      {"older again leaves no age filter", {MI_OLDER}, MI_OLDER, {}},
+      {"newer replaces older", {MI_OLDER}, MI_NEWER, {MI_NEWER}},
+      {"independent options touch nothing else", {MI_CASE, MI_NEWER}, MI_SKIP_BINARY,
+       {MI_CASE, MI_NEWER, MI_SKIP_BINARY}},
+      {"an option that is on only goes off", {MI_FILES_ONLY, MI_SUBDIRS}, MI_FILES_ONLY, {MI_SUBDIRS}},
+      {"keep results", {}, MI_KEEP_RESULTS, {MI_KEEP_RESULTS}},
+      {"idle priority off", {MI_IDLE}, MI_IDLE, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetUp();
+    for (auto& [item, flag] : optionFlags) {
+      if (row.before.count(item)) {
+        *flag = 1;
+        window.menuBar.checkItem(item, true);
+      }
+    }
+    EXPECT_TRUE(command(window, row.chosen));
+    EXPECT_EQ(checkedOptions(), row.after);
+  }
+}
+
+TEST_F(CommandTest, DefaultColorsResetTheDisplayOnlyWhenSwitchedOn) {
+  window.display.setForegroundColor(IColor(10, 20, 30)).setBackgroundColor(IColor(200, 100, 50));
+  command(window, MI_DEFAULT_COLORS);
+  EXPECT_EQ(default_color, 1);
+  const IColor systemFg = window.display.foregroundColor();
+  const IColor systemBg = window.display.backgroundColor();
+  EXPECT_FALSE(systemFg == IColor(10, 20, 30));
+  EXPECT_FALSE(systemBg == IColor(200, 100, 50));
+
+  window.display.setForegroundColor(IColor(1, 2, 3));
+  command(window, MI_DEFAULT_COLORS);  // off: the colours stay as shown
+  EXPECT_EQ(default_color, 0);
+  EXPECT_TRUE(window.display.foregroundColor() == IColor(1, 2, 3));
+  window.display.resetColor(IWindow::foreground);
+}
+
+TEST_F(CommandTest, StartRunsASearchAndGivesTheMenusBack) {
+  writeFile(scratch / "tree/a.txt", "alpha\n");
+  SearchOptions options;
+  options.path = scratch / "tree/";
+  for (const char* pattern : {"alpha", ""}) {
+    SCOPED_TRACE(pattern);
+    options.pattern = pattern;
+    applyOptions(options);
+    stopRequested = 1;  // left from an earlier stopped search
+    ASSERT_TRUE(command(window, MI_START));
+    EXPECT_EQ(stopRequested, 0);
+    EXPECT_FALSE(window.menuBar.isItemEnabled(MI_START));
+    EXPECT_FALSE(window.menuBar.isItemAvailable(MI_SAVE_AS));
+    EXPECT_FALSE(window.menuBar.isItemAvailable(MI_PARAMETERS));
+    ASSERT_TRUE(waitUntil([&] { return menusOfNoSearch(window) && IThread::runningCount() == 0; }));
+    EXPECT_EQ(searchRunning, 0);
+    const std::string report = window.display.text().str();
+    if (*pattern) {
+      EXPECT_NE(report.find("alpha\n"), std::string::npos) << report;
+    } else {
+      // Start tests nothing: an empty pattern is the search's own invalid-pattern report.
+      EXPECT_NE(report.find("You have specified an invalid pattern!"), std::string::npos) << report;
+    }
+  }
+}
+
+TEST_F(CommandTest, StopAsksAndOnlyYesStops) {
+  for (const char* answer : {"No", "Yes"}) {
+    SCOPED_TRACE(answer);
+    stopRequested = 0;
+    window.menuBar.enableItem(MI_STOP, true);
+    ModalAnswerer box(answer);
+    EXPECT_TRUE(command(window, MI_STOP));
+    ASSERT_EQ(box.seen().size(), 1u);
+    EXPECT_EQ(box.seen()[0].title, " When active this selection is used to stop the search");
+    EXPECT_EQ(box.seen()[0].text, " Are you sure?\nPress YES to stop search\nPress NO to continue search");
+    const bool yes = std::string(answer) == "Yes";
+    EXPECT_EQ(stopRequested, yes ? 1 : 0);
+    EXPECT_EQ(window.menuBar.isItemEnabled(MI_STOP), !yes);
+  }
+}
+
+TEST_F(CommandTest, FileCommandsOnAnEmptyDisplayDoNothingAndEndEnabled) {
+  const std::string printed = scratch / "printed";
+  ScopedEnv printer("VELDSPAR_PRINTER", "dd status=none of=" + printed);
+  disableMenuItem(window.menuBar, MI_START);
+  // Typed and rubbed out again: empty, with the changed mark set.
+  QWidget* display = window.display.native()->widget;
+  for (auto [key, text] : {std::pair{Qt::Key_X, "x"}, std::pair{Qt::Key_Backspace, ""}}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
+    QApplication::sendEvent(display, &press);
+  }
+  ASSERT_EQ(window.display.numberOfLines(), 0u);
+  ASSERT_TRUE(window.display.isChanged());
+
+  ModalAnswerer none(std::vector<ModalStep>{}, 300);
+  EXPECT_TRUE(command(window, MI_SAVE_AS));  // no dialog, no menu change, changed flag kept
+  EXPECT_TRUE(window.display.isChanged());
+  EXPECT_FALSE(window.menuBar.isItemEnabled(MI_START));
+
+  EXPECT_TRUE(command(window, MI_PRINT));
+  for (unsigned long item : {MI_START, MI_SAVE_AS, MI_LOAD_FILE, MI_PRINT}) {
+    EXPECT_TRUE(window.menuBar.isItemEnabled(item)) << item;
+  }
+  waitUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_FALSE(exists(printed));
+  EXPECT_TRUE(none.seen().empty());
+}
+
+TEST_F(CommandTest, PrintSendsTheResultsFileBytes) {
+  const std::string printed = scratch / "printed";
+  ScopedEnv printer("VELDSPAR_PRINTER", "dd status=none of=" + printed);
+  window.display.addAsLast("ab\nc");
+  EXPECT_TRUE(command(window, MI_PRINT));
+  EXPECT_TRUE(waitUntil([&] { return readFile(printed).size() == 6; }));
+  EXPECT_EQ(readFile(printed), std::string("ab\r\nc\x1a"));
+}
+
+TEST_F(CommandTest, KeysWithoutMenuItems) {
+  window.display.addAsLast("first line\nlast");
+  EXPECT_TRUE(command(window, MI_VERSION_TEXT));
+  EXPECT_EQ(window.display.text().str(), "first line\nlast Veldspar version 1.01");
+  EXPECT_FALSE(command(window, MI_NOTHING));
+  EXPECT_EQ(window.display.text().str(), "first line\nlast Veldspar version 1.01");
+  EXPECT_TRUE(command(window, MI_UNDO));
+  EXPECT_EQ(window.display.text().str(), "first line\nlast");
+  EXPECT_TRUE(command(window, MI_SELECT_ALL));
+  EXPECT_TRUE(window.display.hasSelectedText());
+}
+
+TEST_F(CommandTest, EditItemsFollowSelectionAndClipboard) {
+  struct Row {
+    const char* name;
+    bool select;
+    const char* clipboard;
+  };
+  const Row rows[] = {{"selection and clipboard text", true, "clip"}, {"neither", false, ""}};
+  window.display.addAsLast("some text");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (*row.clipboard) {
+      QApplication::clipboard()->setText(QString::fromUtf8(row.clipboard));
+    } else {
+      QApplication::clipboard()->clear();
+    }
+    if (row.select) {
+      window.display.selectRange(0, 4);
+    } else {
+      window.display.setCursorPosition(0);
+    }
+    IMenuEvent showing(MI_EDIT);
+    EXPECT_FALSE(window.onMenuShowing(showing));
+    EXPECT_EQ(window.menuBar.isItemEnabled(MI_COPY), row.select);
+    EXPECT_EQ(window.menuBar.isItemEnabled(MI_CUT), row.select);
+    EXPECT_EQ(window.menuBar.isItemEnabled(MI_PASTE), *row.clipboard != '\0');
+    EXPECT_TRUE(window.menuBar.isItemEnabled(MI_SELECT_ALL));
+  }
+  QApplication::clipboard()->clear();
+}
+
+TEST_F(CommandTest, CollectingIsIgnoredWhileAJobRuns) {
+  for (int i = 0; i < 6; ++i) window.display.addLineAsLast("line");
+  disableMenuItem(window.menuBar, MI_FILE);  // as while a job runs
+  EXPECT_TRUE(command(window, MI_COLLECT));
+  EXPECT_EQ(IThread::runningCount(), 0);
+  EXPECT_TRUE(window.menuBar.isItemEnabled(MI_CONFIGURE));
+  EXPECT_EQ(window.display.numberOfLines(), 6u);
+}
+
+TEST_F(CommandTest, WordWrapTogglesWithItsCheckMark) {
+  window.menuBar.checkItem(MI_WORD_WRAP, true);
+  window.display.enableWordWrap(true);
+  command(window, MI_WORD_WRAP);
+  EXPECT_FALSE(window.menuBar.isItemChecked(MI_WORD_WRAP));
+  EXPECT_FALSE(window.display.isWordWrap());
+  command(window, MI_WORD_WRAP);
+  EXPECT_TRUE(window.menuBar.isItemChecked(MI_WORD_WRAP));
+  EXPECT_TRUE(window.display.isWordWrap());
+}
+
+TEST_F(CommandTest, AboutShowsTheVersionAndTheAboutText) {
+  ModalAnswerer box("OK");
+  EXPECT_TRUE(command(window, MI_ABOUT));
+  ASSERT_EQ(box.seen().size(), 1u);
+  EXPECT_EQ(box.seen()[0].title, " Veldspar version 1.01");
+  EXPECT_EQ(box.seen()[0].text, applicationResources().loadString(STR_ABOUT).str());
+}
+
+TEST_F(CommandTest, RightButtonDoubleClickOpensTheCursorLineInTheEditor) {
+  // The user's command file records what it was given.
+  const std::string record = scratch / "record";
+  writeFile(scratch / "edit_cmd.cmd", "#!/bin/sh\nprintf '%s' \"$1\" > " + record + "\n");
+  writeFile(scratch / "notes.txt", "x");
+  window.display.addAsLast("first\n2001/05/06  12:30:08  1           notes.txt\nlast");
+  window.display.setCursorLinePosition(1);
+
+  IMouseClickEvent single(IMouseClickEvent::button2, IMouseClickEvent::click);
+  IMouseClickEvent leftDouble(IMouseClickEvent::button1, IMouseClickEvent::doubleClick);
+  EXPECT_FALSE(window.onMouseClicked(single));
+  EXPECT_FALSE(window.onMouseClicked(leftDouble));
+  waitUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_FALSE(exists(record));
+
+  IMouseClickEvent rightDouble(IMouseClickEvent::button2, IMouseClickEvent::doubleClick);
+  EXPECT_TRUE(window.onMouseClicked(rightDouble));
+  EXPECT_TRUE(waitUntil([&] { return readFile(record) == "notes.txt"; }));
+}
+
+TEST_F(CommandTest, ExitDeletesTheReportFileAndEndsTheProcessWithZero) {
+  writeFile(scratch / "__tmp__", "left over");
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    command(window, MI_EXIT);
+    _exit(99);  // not reached when Exit works
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(exists(scratch / "__tmp__"));
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// Results files: the bytes of Save As and Load, the outcomes of a save, the names the dialogs offer,
+// the title after a load, and a file the load cannot read.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QAbstractItemView>
+#include <QFileDialog>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/modal.h"
+#include "support/searchRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void setDisplayText(SearchWindow& window, const std::string& text) {
+  window.display.removeAll();
+  window.display.addAsLast(text.c_str());
+}
+
+// The file dialog's step: notes the name it offers, chooses path (none: as offered), presses button.
+ModalStep inFileDialog(const std::string& button, const std::string& path = "", std::string* offered = nullptr) {
+  return {button, [=](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog) return;
+            if (offered) {
+              const QStringList files = dialog->selectedFiles();
+              const QStringList filters = dialog->nameFilters();
+              *offered = filters.size() == 1 && filters[0] == "*.VSK" ? "*.VSK"
+                         : files.isEmpty()                            ? ""
+                                                                      : files[0].toStdString();
+            }
+            // Typed, as a user would: the dialog checks the name as it changes. A row still marked in
+            // the file list would win over the typed name.
+            if (!path.empty()) {
+              dialog->findChild<QAbstractItemView*>("listView")->selectionModel()->clearSelection();
+              dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(path));
+            }
+          }};
+}
+
+// The texts of the message boxes that followed the file dialog.
+std::vector<std::string> boxTexts(const ModalAnswerer& answerer) {
+  std::vector<std::string> texts;
+  for (std::size_t i = 1; i < answerer.seen().size(); ++i) texts.push_back(answerer.seen()[i].text);
+  return texts;
+}
+
+const std::string overwrite = " File exists - overwrite ?";
+const std::string writeError = " File creation or File write error.";
+
+TEST(ResultsFiles, SaveWritesCrLfAndTheEndMarkAndLoadGivesTheTextBack) {
+  TempDir dir;
+  SearchWindow& window = mainWindow();
+  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
+  const struct {
+    const char* name;
+    std::string text;
+    std::string bytes;
+  } rows[] = {
+      {"two lines", "ab\nc", std::string("ab\r\nc\x1A")},
+      {"a final line end", "ab\nc\n", std::string("ab\r\nc\r\n\x1A")},
+      {"bytes that are no UTF-8", "caf\xE9\n\xFF", std::string("caf\xE9\r\n\xFF\x1A")},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = dir / ("saved" + std::to_string(++n) + ".vsk");
+    setDisplayText(window, row.text);
+    {
+      ModalAnswerer answerer({inFileDialog("Save", path)});
+      window.saveResults();
+      EXPECT_TRUE(answerer.done());
+      EXPECT_EQ(boxTexts(answerer), std::vector<std::string>{});
+    }
+    EXPECT_EQ(readFile(path), row.bytes);
+
+    setDisplayText(window, "old text");
+    ModalAnswerer answerer({inFileDialog("Open", path)});
+    window.loadResults();
+    EXPECT_TRUE(answerer.done());
+    EXPECT_EQ(window.display.text().str(), row.text);
+    EXPECT_EQ(window.lastFile.str(), path);
+    EXPECT_EQ(window.windowTitle.objectText().str(), path);
+    EXPECT_EQ(window.windowTitle.viewText().str(), " Text view");
+  }
+}
+
+TEST(ResultsFiles, LoadInsertsAllButTheLastByte) {
+  TempDir dir;
+  SearchWindow& window = mainWindow();
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool keepPastResults;
+    std::string expected;
+    std::string beforeCursor;  // the text in front of the cursor afterwards
+  } rows[] = {
+      {"CR LF without end mark: the LF goes, the CR still ends the line", "ab\r\nc\r\n", false, "ab\nc\n",
+       "ab\nc\n"},
+      {"no line end: the last character goes", "abc", false, "ab", "ab"},
+      {"kept results: inserted at the cursor inside the old text", std::string("new\x1A"), true, "old1new\nold2",
+       "old1new"},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = dir / ("file" + std::to_string(++n));
+    writeFile(path, row.bytes);
+    window.menuBar.checkItem(MI_KEEP_RESULTS, row.keepPastResults);
+    setDisplayText(window, "old1\nold2");
+    window.display.setCursorPosition(4);
+    ModalAnswerer answerer({inFileDialog("Open", path)});
+    window.loadResults();
+    EXPECT_TRUE(answerer.done());
+    const std::string text = window.display.text().str();
+    EXPECT_EQ(text, row.expected);
+    EXPECT_EQ(text.substr(0, window.display.cursorPosition()), row.beforeCursor);
+  }
+  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
+}
+
+// Regression: a file the import cannot read left the display's refresh held and told the user nothing.
+TEST(ResultsFiles, LoadOfAnUnreadableFileReleasesTheDisplayAndSaysSo) {
+  TempDir dir;
+  const std::string path = dir / "short.vsk";
+  writeFile(path, "x");
+  SearchWindow& window = mainWindow();
+  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
+  setDisplayText(window, "old");
+  ModalAnswerer answerer({inFileDialog("Open", path), {"OK"}});
+  window.loadResults();
+  EXPECT_TRUE(answerer.done());
+  EXPECT_EQ(boxTexts(answerer), std::vector<std::string>{path + " cannot be read or holds no text."});
+  EXPECT_TRUE(window.display.isUpdateEnabled());
+  EXPECT_EQ(window.display.text().str(), "");
+  EXPECT_EQ(window.windowTitle.objectText().str(), path);
+}
+
+TEST(ResultsFiles, SaveOutcomes) {
+  TempDir dir;
+  SearchWindow& window = mainWindow();
+  const std::string fresh = dir / "new.vsk";
+  const std::string existing = dir / "old.vsk";
+  // Names that fail even for root: a fifo nobody reads cannot be opened for writing; a link to a
+  // missing directory names a file that cannot be created; the full device takes no byte.
+  const std::string fifo = dir / "fifo.vsk";
+  const std::string dangling = dir / "dangling.vsk";
+  const std::string full = dir / "full.vsk";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_symlink(dir / "missing/x.vsk", dangling);
+  fs::create_symlink("/dev/full", full);
+  const std::string saved = std::string("ab\r\nc\x1A");
+  const struct {
+    const char* name;
+    std::vector<ModalStep> steps;
+    std::vector<std::string> boxes;
+    std::string path;
+    std::string content;  // of path afterwards; "-" when it must not exist
+  } rows[] = {
+      {"cancel", {inFileDialog("Cancel", fresh)}, {}, fresh, "-"},
+      {"a new file", {inFileDialog("Save", fresh)}, {}, fresh, saved},
+      {"an existing file, NO", {inFileDialog("Save", existing), {"No"}}, {overwrite}, existing, "before"},
+      {"an existing file, YES", {inFileDialog("Save", existing), {"Yes"}}, {overwrite}, existing, saved},
+      {"a file that cannot be written", {inFileDialog("Save", fifo), {"OK"}}, {writeError}, "", ""},
+      {"a file that cannot be created", {inFileDialog("Save", dangling), {"OK"}}, {writeError}, dir / "missing", "-"},
+      {"YES, but the writing fails", {inFileDialog("Save", full), {"Yes"}, {"OK"}}, {overwrite, writeError}, "", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove(fresh);
+    writeFile(existing, "before");
+    setDisplayText(window, "ab\nc");
+    ModalAnswerer answerer(row.steps);
+    window.saveResults();
+    EXPECT_TRUE(answerer.done());
+    EXPECT_EQ(boxTexts(answerer), row.boxes);
+    for (std::size_t i = 1; i < answerer.seen().size(); ++i) {
+      EXPECT_EQ(answerer.seen()[i].title, " Veldspar version 1.01");
+    }
+    if (row.path.empty()) continue;
+    if (row.content == "-") {
+      EXPECT_FALSE(exists(row.path));
+    } else {
+      EXPECT_EQ(readFile(row.path), row.content);
+    }
+  }
+}
+
+TEST(ResultsFiles, DialogsOfferTheLastLoadedFile) {
+  TempDir dir;
+  const std::string loaded = dir / "loaded.vsk";
+  const std::string other = dir / "other.vsk";
+  writeFile(loaded, std::string("text\x1A"));
+  SearchWindow& window = mainWindow();
+  window.lastFile = IString();
+  std::string offered;
+
+  const struct {
+    const char* name;
+    bool save;
+    ModalStep step;
+    std::string expected;
+  } rows[] = {
+      {"the first load", false, inFileDialog("Open", loaded, &offered), "*.VSK"},
+      {"save as after a load", true, inFileDialog("Save", other, &offered), loaded},
+      {"load after a save as to another name", false, inFileDialog("Cancel", "", &offered), loaded},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    offered = "not asked";
+    ModalAnswerer answerer({row.step});
+    row.save ? window.saveResults() : window.loadResults();
+    EXPECT_TRUE(answerer.done());
+    EXPECT_EQ(offered, row.expected);
+  }
+  EXPECT_TRUE(exists(other));
+  EXPECT_EQ(window.lastFile.str(), loaded);
+}
+
+}  // namespace
