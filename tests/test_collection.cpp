@@ -27,12 +27,8 @@ bool runCollection(SearchWindow& window, std::chrono::milliseconds timeout = std
   disableMenuItem(window.menuBar, MI_CONFIGURE);
   disableMenuItem(window.menuBar, MI_FILE);
   startFileNameThread(&window);
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!(window.menuBar.isItemEnabled(MI_FILE) && IThread::runningCount() == 0)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
+  return waitUntil([&] { return window.menuBar.isItemEnabled(MI_FILE) && IThread::runningCount() == 0; },
+                   timeout);
 }
 
 struct CollectRow {

@@ -37,16 +37,6 @@ bool command(SearchWindow& window, unsigned long id) {
   return window.onCommand(event);
 }
 
-template <class Predicate>
-bool waitUntil(Predicate done, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
 class CommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -197,7 +187,7 @@ TEST_F(CommandTest, FileCommandsOnAnEmptyDisplayDoNothingAndEndEnabled) {
   for (unsigned long item : {MI_START, MI_SAVE_AS, MI_LOAD_FILE, MI_PRINT}) {
     EXPECT_TRUE(window.menuBar.isItemEnabled(item)) << item;
   }
-  waitUntil([] { return false; }, std::chrono::milliseconds(200));
+  pumpEventsFor(std::chrono::milliseconds(200));
   EXPECT_FALSE(exists(printed));
   EXPECT_TRUE(none.seen().empty());
 }
@@ -293,7 +283,7 @@ TEST_F(CommandTest, RightButtonDoubleClickOpensTheCursorLineInTheEditor) {
   IMouseClickEvent leftDouble(IMouseClickEvent::button1, IMouseClickEvent::doubleClick);
   EXPECT_FALSE(window.onMouseClicked(single));
   EXPECT_FALSE(window.onMouseClicked(leftDouble));
-  waitUntil([] { return false; }, std::chrono::milliseconds(200));
+  pumpEventsFor(std::chrono::milliseconds(200));
   EXPECT_FALSE(exists(record));
 
   IMouseClickEvent rightDouble(IMouseClickEvent::button2, IMouseClickEvent::doubleClick);

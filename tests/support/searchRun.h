@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -17,10 +18,16 @@
 #include "app/SearchWindow.h"
 #include "app/programState.h"
 #include "engine/SearchJob.h"
+#include "engine/directoryWalk.h"
+#include "engine/fileScanner.h"
+#include "engine/pattern.h"
+#include "engine/searchDriver.h"
 #include "platform/IThread.h"
 #include "platform/clock.h"
+#include "platform/textfile.h"
 #include "res/amle.h"
 #include "support/fixtures.h"
+#include "support/wait.h"
 
 // The main window of the whole test binary, built on first use and never destroyed (it must not
 // outlive the application object).
@@ -135,12 +142,8 @@ inline void prepareStart(SearchWindow& window) {
 inline bool runJob(SearchWindow& window, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
   prepareStart(window);
   startSearchThread(&window);
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!(window.menuBar.isItemEnabled(MI_START) && IThread::runningCount() == 0)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
+  return waitUntil([&] { return window.menuBar.isItemEnabled(MI_START) && IThread::runningCount() == 0; },
+                   timeout);
 }
 
 inline bool menusOfNoSearch(SearchWindow& window) {
@@ -153,14 +156,6 @@ inline bool exists(const std::string& path) {
   return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
 }
 
-#include <cstring>
-
-#include "engine/directoryWalk.h"
-#include "engine/fileScanner.h"
-#include "engine/pattern.h"
-#include "engine/searchDriver.h"
-#include "platform/textfile.h"
-#include "support/fixtures.h"
 
 // Runs the walk of options (path, mask and pattern short enough for their buffers) as the user
 // nobody, with the report written to reportPath as it stands (CR LF line ends). Returns
