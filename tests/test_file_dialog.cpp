@@ -61,7 +61,9 @@ TEST(FileDialog, StartsFromTheInitialNameAndGivesTheChosenNameFullyQualified) {
     IFileDialog dialog(nullptr, nullptr, row.settings);
     EXPECT_TRUE(answer.done());
     ASSERT_EQ(answer.seen().size(), 1u);
-    if (!row.settings.title.isEmpty()) EXPECT_EQ(answer.seen()[0].title, row.settings.title.str());
+    if (!row.settings.title.isEmpty()) {
+      EXPECT_EQ(answer.seen()[0].title, row.settings.title.str());
+    }
     EXPECT_EQ(directory, row.directory);
     EXPECT_EQ(filters, row.filters);
     EXPECT_EQ(dialog.pressedOK(), row.ok);

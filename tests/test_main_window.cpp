@@ -93,7 +93,9 @@ TEST_F(MainWindowTest, StartsWithStartAndStopDisabledWordWrapOnAndItsTitle) {
     if (item.kind == MenuItemKind::separator || item.id == MI_START || item.id == MI_STOP) continue;
     SCOPED_TRACE(item.text);
     EXPECT_TRUE(window.menuBar.isItemAvailable(item.id));
-    if (item.id != MI_WORD_WRAP) EXPECT_FALSE(window.menuBar.isItemChecked(item.id));
+    if (item.id != MI_WORD_WRAP) {
+      EXPECT_FALSE(window.menuBar.isItemChecked(item.id));
+    }
   }
 
   EXPECT_TRUE(isMenuItemChecked(window.menuBar, MI_WORD_WRAP));

@@ -1,5 +1,6 @@
 // The "Search Parameters" dialog on the real main window: what it shows, how it cleans and checks the
-// path, what OK, Start, Cancel and closing leave behind, and the search that Start begins.
+// path, what OK, Start, Cancel and closing leave behind, the search that Start begins, and F1 on its
+// controls.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -25,6 +26,13 @@ namespace {
 QLineEdit* fieldOf(QWidget* dialog, unsigned long id) {
   for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
     if (edit->property("veldsparId").toULongLong() == id) return edit;
+  }
+  return nullptr;
+}
+
+QWidget* controlOf(QWidget* dialog, unsigned long id) {
+  for (QWidget* w : dialog->findChildren<QWidget*>()) {
+    if (w->property("veldsparId").toULongLong() == id) return w;
   }
   return nullptr;
 }
@@ -250,7 +258,9 @@ TEST_F(ParametersDialogTest, CancelAndClosingChangeNothingAndKeepTheMessageLoop)
     });
     QTimer::singleShot(20000, [] { QCoreApplication::exit(9); });
     EXPECT_EQ(QApplication::exec(), 7);
-    if (row.end) EXPECT_TRUE(closedByItself);
+    if (row.end) {
+      EXPECT_TRUE(closedByItself);
+    }
     EXPECT_EQ(answer.seen().size(), 1u);
     EXPECT_EQ(programValues(), before);
   }
@@ -328,6 +338,52 @@ TEST_F(ParametersDialogTest, NoSearchWithoutAllThreeStringsOrWithOK) {
     EXPECT_TRUE(window.menuBar.isItemEnabled(MI_FILE));
     EXPECT_FALSE(window.menuBar.isItemEnabled(MI_STOP));
     EXPECT_EQ(dir_text.str(), tree + "/");
+  }
+}
+
+// F1 on a dialog control goes to the owner's help window: a control's own panel, or for one without a
+// panel the dialog's general help; nothing once the owner has no help handler.
+TEST_F(ParametersDialogTest, F1OnAControlShowsItsPanelInTheOwnersHelp) {
+  struct Row {
+    const char* name;
+    unsigned long control;
+    bool handlerAttached;
+    unsigned long panel;  // 0: no help shown
+  };
+  const Row rows[] = {
+      {"path field", EF_PATH, true, 41201},
+      {"mask field", EF_MASK, true, 41202},
+      {"pattern field", EF_PATTERN, true, 41203},
+      {"days field", EF_DAYS, true, 41204},
+      {"Browse button", PB_BROWSE, true, 41205},
+      {"Start, which has no panel: general help", PB_START, true, 100},
+      {"Cancel, which has no panel: general help", DID_CANCEL_BUTTON, true, 100},
+      {"no help handler on the owner", EF_PATH, false, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == "veldsparHelpWindow") w->hide();
+    }
+    if (!row.handlerAttached) window.helpHandler.stopHandlingEventsFor(&window);
+    unsigned long shown = 0;
+    bool focused = false;
+    edit({{"Cancel", [&](QWidget* dialog) {
+             QWidget* control = controlOf(dialog, row.control);
+             if (!control) return;
+             dialog->activateWindow();
+             control->setFocus();
+             for (int i = 0; i < 100 && QApplication::focusWidget() != control; ++i) {
+               QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+             }
+             focused = QApplication::focusWidget() == control;
+             QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+             QApplication::sendEvent(control, &f1);
+             shown = window.helpWindow.currentPanel();
+           }}});
+    if (!row.handlerAttached) window.helpHandler.handleEventsFor(&window);
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(shown, row.panel);
   }
 }
 

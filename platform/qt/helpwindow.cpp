@@ -23,6 +23,7 @@
 #include "platform/IHelpWindow.h"
 #include "platform/IResourceLibrary.h"
 #include "platform/helpfile.h"
+#include "platform/qt/dialogWidget.h"
 #include "platform/qt/frameWidget.h"
 #include "platform/qt/helpHtml.h"
 #include "platform/qt/menuBarWidget.h"
@@ -67,8 +68,8 @@ IFrameWindow* ownerOf(const IFrameWindow* frame) {
   return w ? frameOf(w->parentWidget()) : nullptr;
 }
 
-bool hasHelpHandler(const IFrameWindow* frame) {
-  for (IHandler* h : frame->handlers()) {
+bool hasHelpHandler(const IWindow* window) {
+  for (IHandler* h : window->handlers()) {
     if (dynamic_cast<IHelpHandler*>(h)) return true;
   }
   return false;
@@ -81,6 +82,21 @@ IFrameWindow* activeFrame() {
     if (IFrameWindow* f = frameOf(w)) return f;
   }
   return nullptr;
+}
+
+// The dialog that F1 and general help act for when no frame is active: the active window's.
+DialogWidget* activeDialog() {
+  for (QWidget* w : {QApplication::activeWindow(), QApplication::focusWidget()}) {
+    if (auto* dialog = w ? dynamic_cast<DialogWidget*>(w->window()) : nullptr) return dialog;
+  }
+  return nullptr;
+}
+
+// The id of the window that general help explains: the active frame's or dialog's; 0 for neither.
+unsigned long activeWindowId() {
+  if (IFrameWindow* frame = activeFrame()) return frame->id();
+  DialogWidget* dialog = activeDialog();
+  return dialog ? dialog->dialog->id() : 0;
 }
 
 // Where the file named name is: the current directory, the directories of $HELP, then beside the
@@ -144,15 +160,22 @@ class HelpKeyFilter : public QObject {
 
   static bool showContextHelp() {
     IFrameWindow* frame = activeFrame();
+    const IWindow* window = frame;
+    // A dialog has no help window of its own: its owner frame's explains its controls.
+    DialogWidget* dialog = frame ? nullptr : activeDialog();
+    if (dialog) {
+      window = dialog->dialog;
+      frame = frameOf(dialog->parentWidget());
+    }
     IHelpWindow* help = IHelpWindow::helpWindowFor(frame);
     if (!frame || !help || !help->hasLibrary()) return false;
-    // Only a frame that has a help handler attached, or whose owner has, takes F1.
-    bool attached = false;
+    // Only a window that has a help handler attached, or whose owner has, takes F1.
+    bool attached = dialog && hasHelpHandler(dialog->dialog);
     for (IFrameWindow* f = frame; f && !attached; f = ownerOf(f)) attached = hasHelpHandler(f);
     if (!attached) return false;
-    unsigned long item = menuItem();
+    unsigned long item = dialog ? 0 : menuItem();
     if (!item && !QApplication::activePopupWidget()) item = focusedControl();
-    if (item && help->showHelpForItem(item, frame->id())) return true;
+    if (item && help->showHelpForItem(item, window->id())) return true;
     help->showGeneralHelp();
     return true;
   }
@@ -302,8 +325,8 @@ bool IHelpWindow::showHelpForItem(unsigned long itemId, unsigned long windowId) 
 
 void IHelpWindow::showGeneralHelp() {
   onUiThread([&] {
-    IFrameWindow* active = activeFrame();
-    unsigned long windowId = active ? active->id() : (d_->frame ? d_->frame->id() : 0);
+    unsigned long windowId = activeWindowId();
+    if (!windowId && d_->frame) windowId = d_->frame->id();
     showPanel(d_->extendedPanelFor(windowId));
   });
 }
