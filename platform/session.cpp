@@ -1,17 +1,15 @@
 #include "platform/session.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/detachedProcess.h"
 
 namespace {
 
@@ -59,53 +57,8 @@ bool isReadableFile(const std::string& path) {
 // The command file as the command processor finds it: a name with a "/" as it stands, else in the
 // current directory, then in each directory of PATH (an empty entry is the current directory).
 std::optional<std::string> findCommandFile(const std::string& name) {
-  if (name.find('/') != std::string::npos) return isReadableFile(name) ? std::optional(name) : std::nullopt;
-  if (isReadableFile("./" + name)) return "./" + name;
-  const char* path = std::getenv("PATH");
-  if (!path) return std::nullopt;
-  const std::string dirs = path;
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    const std::string dir = dirs.substr(start, end - start);
-    const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
-    if (isReadableFile(candidate)) return candidate;
-    start = end + 1;
-  }
-  return std::nullopt;
-}
-
-bool writeAll(int fd, const void* data, std::size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// In the session's process, between fork and exec: only async-signal-safe calls. Never returns.
-[[noreturn]] void runScript(char* const argv[], int reportFd) {
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  signal(SIGPIPE, SIG_DFL);
-  const int report = fcntl(reportFd, F_DUPFD_CLOEXEC, 10);
-  const int null = open("/dev/null", O_RDWR);
-  if (report < 0 || null < 0) _exit(127);
-  dup2(null, 0);
-  dup2(null, 1);
-  dup2(null, 2);
-  dup3(report, 3, O_CLOEXEC);
-  close_range(4, ~0U, 0);  // nothing of the program's own stays open in the session
-  execv("/bin/sh", argv);
-  const int error = errno;
-  writeAll(3, &error, sizeof error);
-  _exit(127);
+  if (name.find('/') == std::string::npos && isReadableFile("./" + name)) return "./" + name;
+  return findProgramFile(name, std::getenv("PATH"), isReadableFile);
 }
 
 }  // namespace
@@ -121,50 +74,11 @@ unsigned long DosStartSession(const STARTDATA* data, unsigned long* sessionId, u
 
   std::vector<std::string> args{"sh", *script};
   args.insert(args.end(), words.begin() + 2, words.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return ERROR_SMG_START_FAILED;
-  // Two forks: the first child makes the new session and leaves at once, so the session's process
-  // is no child of ours (never a zombie) and, not leading its session, can never get a terminal.
-  const pid_t child = fork();
-  if (child < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    return ERROR_SMG_START_FAILED;
-  }
-  if (child == 0) {
-    close(fds[0]);
-    setsid();
-    const pid_t session = fork();
-    if (session == 0) runScript(argv.data(), fds[1]);
-    const int pid = static_cast<int>(session);
-    writeAll(fds[1], &pid, sizeof pid);
-    _exit(session < 0 ? 1 : 0);
-  }
-  close(fds[1]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-
-  // The pid from the first child, then, only when exec failed, its errno; the end of the pipe comes
-  // when the script has started.
-  int report[2] = {-1, 0};
-  std::size_t got = 0;
-  char* into = reinterpret_cast<char*>(report);
-  for (;;) {
-    const ssize_t n = read(fds[0], into + got, sizeof report - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-    if (got == sizeof report) break;
-  }
-  close(fds[0]);
-  const bool started = WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == sizeof(int) && report[0] > 0;
-  if (!started) return ERROR_SMG_START_FAILED;
-  if (sessionId) *sessionId = static_cast<unsigned long>(report[0]);
-  if (processId) *processId = static_cast<unsigned long>(report[0]);
+  DetachedOptions options;
+  options.newSession = true;
+  const DetachedProcess session = startDetached("/bin/sh", args, options);
+  if (!session.started) return ERROR_SMG_START_FAILED;
+  if (sessionId) *sessionId = static_cast<unsigned long>(session.pid);
+  if (processId) *processId = static_cast<unsigned long>(session.pid);
   return NO_ERROR;
 }

@@ -1,18 +1,15 @@
 #include "platform/qt/printer.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <sstream>
 #include <vector>
+
+#include "platform/detachedProcess.h"
 
 namespace {
 
@@ -26,75 +23,21 @@ std::vector<std::string> spoolerCommand() {
   return words;
 }
 
-// The program file a command name means: itself when it holds a "/", else the first executable of
-// that name on PATH. Looked up before forking, as nothing but async-signal-safe calls may follow fork.
-std::string programPath(const std::string& name) {
-  if (name.find('/') != std::string::npos) return name;
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return name;
-}
+bool isExecutable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Starts the spooler as a grandchild, so it is never left as a zombie of ours, with its standard input
-// on a new pipe whose write end is returned; -1 when it cannot be started.
+// Starts the spooler with its standard input on a new pipe whose write end is returned; -1 when it
+// cannot be started.
 int startSpooler() {
   const std::vector<std::string> words = spoolerCommand();
-  const std::string program = programPath(words[0]);
-  std::vector<char*> argv;
-  for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-  argv.push_back(nullptr);
-
-  int input[2];
-  int status[2];  // closes on a successful exec; carries errno when exec fails
-  if (pipe2(input, O_CLOEXEC) != 0) return -1;
-  if (pipe2(status, O_CLOEXEC) != 0) {
-    close(input[0]), close(input[1]);
-    return -1;
-  }
-  const pid_t child = fork();
-  if (child == 0) {
-    if (fork() == 0) {
-      const int devNull = open("/dev/null", O_WRONLY);
-      dup2(input[0], STDIN_FILENO);
-      if (devNull >= 0) dup2(devNull, STDOUT_FILENO), dup2(devNull, STDERR_FILENO);
-      execv(program.c_str(), argv.data());
-      const int error = errno;
-      (void)!write(status[1], &error, sizeof error);
-      _exit(127);
-    }
-    _exit(0);
-  }
-  close(input[0]);
-  close(status[1]);
-  if (child > 0) {
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }
-  int error = 0;
-  ssize_t n;
-  while ((n = read(status[0], &error, sizeof error)) < 0 && errno == EINTR) {
-  }
-  close(status[0]);
-  if (child < 0 || n != 0) {  // fork failed, or exec reported its errno (a killed child: nothing read)
-    close(input[1]);
-    return -1;
-  }
-  return input[1];
+  // Looked up here, as execvp would, since nothing but async-signal-safe calls may follow fork;
+  // without PATH, the system's usual directories.
+  const char* path = std::getenv("PATH");
+  const std::string program =
+      findProgramFile(words[0], path ? path : "/usr/bin:/bin", isExecutable).value_or(words[0]);
+  DetachedOptions options;
+  options.inputPipe = true;
+  const DetachedProcess spooler = startDetached(program, words, options);
+  return spooler.started ? spooler.input : -1;
 }
 
 }  // namespace
