@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/IFileDialog.h"
+#include "support/fileDialog.h"
 #include "support/fixtures.h"
 #include "support/modal.h"
 
@@ -19,11 +20,7 @@ ModalStep typeName(const std::string& name, const std::string& button, std::stri
             if (!dialog) return;
             *shownDirectory = dialog->directory().absolutePath().toStdString();
             *shownFilters = dialog->nameFilters();
-            if (!name.empty()) {
-              if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-                edit->setText(QString::fromStdString(name));
-              }
-            }
+            if (!name.empty()) typeFileName(dialog, QString::fromStdString(name));
           }};
 }
 

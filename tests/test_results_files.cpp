@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fileDialog.h"
 #include "support/modal.h"
 #include "support/searchRun.h"
 
@@ -35,12 +36,7 @@ ModalStep inFileDialog(const std::string& button, const std::string& path = "", 
                          : files.isEmpty()                            ? ""
                                                                       : files[0].toStdString();
             }
-            // Typed, as a user would: the dialog checks the name as it changes. A row still marked in
-            // the file list would win over the typed name.
-            if (!path.empty()) {
-              dialog->findChild<QAbstractItemView*>("listView")->selectionModel()->clearSelection();
-              dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(path));
-            }
+            if (!path.empty()) typeFileName(dialog, QString::fromStdString(path));
           }};
 }
 
