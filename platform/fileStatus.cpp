@@ -7,7 +7,10 @@
 bool pathExists(const char* path) { return access(path, F_OK) == 0; }
 
 bool pathWritable(const char* path) {
-  // O_NONBLOCK: a fifo must not block the test.
+  // Only a regular file is opened: opening a device for writing can act on it (a watchdog, a tape),
+  // and words of the display reach this test. A directory cannot be opened for writing anyway.
+  struct stat st;
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   const int fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
   close(fd);

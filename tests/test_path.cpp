@@ -93,6 +93,8 @@ TEST(BrowseForPath, OffersTheFieldsDirectoryAndPutsTheChosenOneIntoTheField) {
       {"an empty field", "", "", "", "Save", ""},
       {"the root", "/", "/Search Path", "", "Save", "/"},
       {"moved to another directory", work, work + "/Search Path", other, "Save", other + "/"},
+      // Regression: a relative directory came back relative, not fully qualified.
+      {"a relative directory", "work", work + "/Search Path", "", "Save", work + "/"},
       {"cancelled", work + " ", work + "/Search Path", "", "Cancel", work + " "},
   };
   for (const Row& row : rows) {

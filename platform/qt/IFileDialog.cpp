@@ -1,5 +1,6 @@
 #include "platform/IFileDialog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -34,12 +35,14 @@ class NameOnlyIcons : public QFileIconProvider {
 
 bool isPattern(const QString& name) { return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?')); }
 
-// The initial name: a directory part to start in (when there is one) and a last part that is either a
-// name to offer or a pattern to list by.
+// The initial name: a directory part to start in (when there is one; a relative one from the current
+// directory) and a last part that is either a name to offer or a pattern to list by.
 void applyInitialName(QFileDialog& dialog, const QString& initial) {
   const qsizetype cut = initial.lastIndexOf(QLatin1Char('/'));
   const QString name = cut < 0 ? initial : initial.mid(cut + 1);
-  if (cut >= 0) dialog.setDirectory(cut == 0 ? QStringLiteral("/") : initial.left(cut));
+  // Qt keeps a relative directory as it stands and then gives back relative names.
+  if (cut == 0) dialog.setDirectory(QStringLiteral("/"));
+  if (cut > 0) dialog.setDirectory(QDir::current().absoluteFilePath(initial.left(cut)));
   if (isPattern(name)) {
     dialog.setNameFilter(name);
   } else if (!name.isEmpty()) {
