@@ -6,7 +6,6 @@
 #include <exception>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "platform/IException.h"
@@ -60,7 +59,7 @@ IThread::IThread(const IReference<IThreadFn>& fn, bool /*initializeWindowSystem:
   running.fetch_add(1);
   try {
     std::thread(runThread, control_, fn).detach();
-  } catch (const std::system_error& e) {
+  } catch (const std::exception& e) {  // no thread (system_error), or no memory for its start (bad_alloc)
     running.fetch_sub(1);
     throw IException(std::string("Unable to start a thread: ") + e.what());
   }

@@ -1,7 +1,10 @@
 // Results files: the bytes of Save As and Load, the outcomes of a save, the names the dialogs offer,
 // the title after a load, and a file the load cannot read.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <QAbstractItemView>
 #include <QFileDialog>
@@ -138,19 +141,42 @@ TEST(ResultsFiles, LoadOfAnUnreadableFileReleasesTheDisplayAndSaysSo) {
   EXPECT_EQ(window.windowTitle.objectText().str(), path);
 }
 
+// For its scope, files of this process grow to at most bytes; a longer write fails instead of
+// raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
 TEST(ResultsFiles, SaveOutcomes) {
   TempDir dir;
   SearchWindow& window = mainWindow();
   const std::string fresh = dir / "new.vsk";
   const std::string existing = dir / "old.vsk";
-  // Names that fail even for root: a fifo nobody reads cannot be opened for writing; a link to a
-  // missing directory names a file that cannot be created; the full device takes no byte.
+  // Failures that hold even for root: a fifo is no file that can be written; a link to a missing
+  // directory names a file that cannot be created; a file size limit of one byte fails the write.
   const std::string fifo = dir / "fifo.vsk";
   const std::string dangling = dir / "dangling.vsk";
-  const std::string full = dir / "full.vsk";
+  const std::string limited = dir / "limited.vsk";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   fs::create_symlink(dir / "missing/x.vsk", dangling);
-  fs::create_symlink("/dev/full", full);
+  writeFile(limited, "before");
   const std::string saved = std::string("ab\r\nc\x1A");
   const struct {
     const char* name;
@@ -158,6 +184,7 @@ TEST(ResultsFiles, SaveOutcomes) {
     std::vector<std::string> boxes;
     std::string path;
     std::string content;  // of path afterwards; "-" when it must not exist
+    bool sizeLimited = false;
   } rows[] = {
       {"cancel", {inFileDialog("Cancel", fresh)}, {}, fresh, "-"},
       {"a new file", {inFileDialog("Save", fresh)}, {}, fresh, saved},
@@ -165,7 +192,8 @@ TEST(ResultsFiles, SaveOutcomes) {
       {"an existing file, YES", {inFileDialog("Save", existing), {"Yes"}}, {overwrite}, existing, saved},
       {"a file that cannot be written", {inFileDialog("Save", fifo), {"OK"}}, {writeError}, "", ""},
       {"a file that cannot be created", {inFileDialog("Save", dangling), {"OK"}}, {writeError}, dir / "missing", "-"},
-      {"YES, but the writing fails", {inFileDialog("Save", full), {"Yes"}, {"OK"}}, {overwrite, writeError}, "", ""},
+      {"YES, but the writing fails", {inFileDialog("Save", limited), {"Yes"}, {"OK"}}, {overwrite, writeError}, "", "",
+       true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -173,7 +201,10 @@ TEST(ResultsFiles, SaveOutcomes) {
     writeFile(existing, "before");
     setDisplayText(window, "ab\nc");
     ModalAnswerer answerer(row.steps);
-    window.saveResults();
+    {
+      FileSizeLimit limit(row.sizeLimited ? 1 : RLIM_INFINITY);
+      window.saveResults();
+    }
     EXPECT_TRUE(answerer.done());
     EXPECT_EQ(boxTexts(answerer), row.boxes);
     for (std::size_t i = 1; i < answerer.seen().size(); ++i) {

@@ -2,13 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <future>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include "platform/IApplication.h"
+#include "platform/IException.h"
 #include "platform/IThread.h"
+
+namespace {
+// 0: every allocation succeeds; n: the n-th operator new from now throws std::bad_alloc.
+std::atomic<unsigned> failingNew{0};
+}  // namespace
+
+// This binary's allocations, so that a test can make one of them fail.
+void* operator new(std::size_t size) {
+  for (unsigned n = failingNew.load(); n != 0;) {
+    if (failingNew.compare_exchange_weak(n, n - 1)) {
+      if (n == 1) throw std::bad_alloc();
+      break;
+    }
+  }
+  if (void* block = std::malloc(size != 0 ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -112,6 +135,21 @@ TEST(IThread, PriorityOfAThreadThatEndedChangesNothing) {
   waitForNoneRunning();
   thread.setPriority(IApplication::idleTime, 0);
   EXPECT_EQ(sched_getscheduler(0), before);
+}
+
+// Regression: a thread start that ran out of memory left the thread counted as running for good
+// (so the program took a live worker for granted at its end) and threw past the IException callers expect.
+TEST(IThread, AStartWithoutMemoryForTheThreadIsNoRunningThread) {
+  waitForNoneRunning();
+  Probe probe;
+  auto destroyed = probe.destroyedAfterRun.get_future();
+  IReference<IThreadFn> job(new ProbeJob(probe));
+  failingNew = 2;  // the thread's shared state first, then the start of the thread itself
+  EXPECT_THROW(IThread thread(job), IException);
+  failingNew = 0;
+  EXPECT_EQ(IThread::runningCount(), 0);
+  job = IReference<IThreadFn>();
+  EXPECT_FALSE(waitFor(destroyed));  // released without ever running
 }
 
 }  // namespace
