@@ -192,6 +192,55 @@ TEST_F(CommandTest, FileCommandsOnAnEmptyDisplayDoNothingAndEndEnabled) {
   EXPECT_TRUE(none.seen().empty());
 }
 
+// Cancelled file and parameter dialogs: Start comes back after Save As and Load File whatever was
+// entered, and after Enter Search Parameters only with path, mask and pattern and no search running.
+TEST_F(CommandTest, StartAfterCancelledFileAndParameterDialogs) {
+  struct Row {
+    const char* name;
+    unsigned long chosen;
+    const char* displayText;
+    const char* pattern;
+    std::int32_t running;
+    bool startAfter;
+  };
+  const Row rows[] = {
+      {"Save As cancelled, no parameters", MI_SAVE_AS, "changed text", "", 0, true},
+      {"Load File cancelled, no parameters", MI_LOAD_FILE, "", "", 0, true},
+      {"parameters cancelled with all three", MI_PARAMETERS, "", "alpha", 0, true},
+      {"parameters cancelled without a pattern", MI_PARAMETERS, "", "", 0, false},
+      {"parameters cancelled while a search runs", MI_PARAMETERS, "", "alpha", 1, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetUp();
+    const bool parameters = row.chosen == MI_PARAMETERS;
+    dir_text = parameters ? IString(scratch.path() + "/") : IString();
+    file_mask = parameters ? "*" : "";
+    search_text = row.pattern;
+    searchRunning = row.running;
+    window.display.addAsLast(row.displayText);
+    const bool saving = row.chosen == MI_SAVE_AS;
+    if (saving) {
+      ASSERT_TRUE(window.display.isChanged());
+    }
+    disableMenuItem(window.menuBar, MI_START);
+
+    ModalAnswerer cancel("Cancel");
+    EXPECT_TRUE(command(window, row.chosen));
+    EXPECT_TRUE(cancel.done());
+    searchRunning = 0;
+    EXPECT_EQ(window.menuBar.isItemEnabled(MI_START), row.startAfter);
+    for (unsigned long item : {MI_SAVE_AS, MI_LOAD_FILE, MI_PRINT}) {
+      EXPECT_TRUE(window.menuBar.isItemEnabled(item)) << item;
+    }
+    if (saving) {
+      EXPECT_FALSE(window.display.isChanged()) << "a cancelled save still marks the text unchanged";
+    }
+    EXPECT_EQ(window.display.text().str(), row.displayText);
+  }
+  dir_text = file_mask = search_text = IString();
+}
+
 TEST_F(CommandTest, PrintSendsTheResultsFileBytes) {
   const std::string printed = scratch / "printed";
   ScopedEnv printer("VELDSPAR_PRINTER", "dd status=none of=" + printed);
