@@ -4,6 +4,7 @@
 
 #include "app/SearchWindow.h"
 #include "app/fileAccess.h"
+#include "engine/SearchJob.h"
 #include "engine/searchDriver.h"
 #include "platform/IApplication.h"
 #include "platform/IMenuBar.h"
@@ -11,13 +12,6 @@
 #include "res/amle.h"
 
 namespace {
-
-void restoreMenusOfNoJob(SearchWindow* window) {
-  window->menuBar.enableItem(MI_START, true);
-  window->menuBar.enableItem(MI_CONFIGURE, true);
-  window->menuBar.enableItem(MI_FILE, true);
-  disableMenuItem(window->menuBar, MI_STOP);
-}
 
 // This platform's form of a path with a drive: an absolute path.
 bool isKeptWord(const IString& word) { return !word.isEmpty() && word.at(0) == '/' && fileAccess(word) != 0; }

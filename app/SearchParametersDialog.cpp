@@ -123,9 +123,7 @@ void editSearchParameters(SearchWindow* window) {
   if (result != PB_START) return;
   stopRequested = 0;
   if (dir_text.isEmpty() || file_mask.isEmpty() || search_text.isEmpty()) return;
-  disableMenuItem(window->menuBar, MI_START);
-  disableMenuItem(window->menuBar, MI_CONFIGURE);
-  disableMenuItem(window->menuBar, MI_FILE);
+  takeMenusForJob(window);
   window->menuBar.enableItem(MI_STOP, true);
   searchRunning = 1;
   startSearchThread(window);

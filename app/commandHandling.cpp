@@ -67,13 +67,6 @@ void chooseOption(SearchWindow& window, const Option& option) {
   }
 }
 
-// The menu items a running job takes away from the user.
-void disableJobItems(SearchWindow& window) {
-  disableMenuItem(window.menuBar, MI_START);
-  disableMenuItem(window.menuBar, MI_CONFIGURE);
-  disableMenuItem(window.menuBar, MI_FILE);
-}
-
 IString cursorLineText(SearchWindow& window) {
   return window.display.text(window.display.cursorLinePosition());
 }
@@ -94,7 +87,7 @@ bool SearchWindow::onCommand(ICommandEvent& event) {
   switch (id) {
     case MI_START:
       stopRequested = 0;
-      disableJobItems(*this);
+      takeMenusForJob(this);
       menuBar.enableItem(MI_STOP, true);
       searchRunning = 1;
       startSearchThread(this);
@@ -160,7 +153,7 @@ bool SearchWindow::onCommand(ICommandEvent& event) {
     case MI_COLLECT:
       // "~File" is disabled exactly while a job runs; a second job must not meet the first.
       if (menuBar.isItemEnabled(MI_FILE) && display.numberOfLines() > 0) {
-        disableJobItems(*this);
+        takeMenusForJob(this);
         startFileNameThread(this);
       }
       return true;

@@ -10,17 +10,6 @@
 #include "platform/ITitle.h"
 #include "res/amle.h"
 
-namespace {
-
-void restoreMenusOfNoSearch(SearchWindow* window) {
-  window->menuBar.enableItem(MI_START, true);
-  window->menuBar.enableItem(MI_CONFIGURE, true);
-  window->menuBar.enableItem(MI_FILE, true);
-  disableMenuItem(window->menuBar, MI_STOP);
-}
-
-}  // namespace
-
 void SearchJob::run() { runSearchJob(window); }
 
 void startSearchThread(SearchWindow* window) {
@@ -31,7 +20,7 @@ void startSearchThread(SearchWindow* window) {
     if (isMenuItemChecked(window->menuBar, MI_IDLE)) thread.setPriority(IApplication::idleTime, 0);
   } catch (const std::exception&) {
     // No job, no thread (IException, or no memory for the job): the search never began.
-    restoreMenusOfNoSearch(window);
+    restoreMenusOfNoJob(window);
     searchRunning = 0;
   }
 }
@@ -41,5 +30,18 @@ void runSearchJob(SearchWindow* window) {
   performSearch(window);
   setDisplayCursorLine(window->display, 0);
   if (!window->reportOpened) setTitleViewText(window->windowTitle, STR_OPEN_FAILED);
-  restoreMenusOfNoSearch(window);
+  restoreMenusOfNoJob(window);
+}
+
+void takeMenusForJob(SearchWindow* window) {
+  disableMenuItem(window->menuBar, MI_START);
+  disableMenuItem(window->menuBar, MI_CONFIGURE);
+  disableMenuItem(window->menuBar, MI_FILE);
+}
+
+void restoreMenusOfNoJob(SearchWindow* window) {
+  window->menuBar.enableItem(MI_START, true);
+  window->menuBar.enableItem(MI_CONFIGURE, true);
+  window->menuBar.enableItem(MI_FILE, true);
+  disableMenuItem(window->menuBar, MI_STOP);
 }

@@ -22,3 +22,11 @@ void startSearchThread(SearchWindow* window);
 
 // The whole work of the worker thread: the search, then the menus of no search running.
 void runSearchJob(SearchWindow* window);
+
+// The menus a job takes away while it runs: Start, "~Configure Search" and "~File", in this order.
+// Every starter of a job (the search, the file-name collection) calls it first.
+void takeMenusForJob(SearchWindow* window);
+
+// The menus of no job running: Start, "~Configure Search" and "~File" back, Stop away. Every worker
+// job (the search, the file-name collection) ends with it.
+void restoreMenusOfNoJob(SearchWindow* window);
