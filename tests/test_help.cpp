@@ -25,6 +25,7 @@
 #include "platform/qt/native.h"
 #include "res/amle.h"
 #include "support/fixtures.h"
+#include "support/menus.h"
 
 namespace {
 
@@ -47,21 +48,9 @@ QString visibleHelpText() {
   return text;
 }
 
-void closePopups() {
-  while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-  QApplication::processEvents();
-}
-
 bool pressF1(QWidget* target) {
   QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
   return QApplication::sendEvent(target, &press);
-}
-
-QAction* actionWithId(const QList<QAction*>& actions, unsigned long id) {
-  for (QAction* a : actions) {
-    if (a->data().toULongLong() == id) return a;
-  }
-  return nullptr;
 }
 
 // The main frame with its menu bar and, when withHandler, the program's help attached to it.

@@ -20,6 +20,7 @@
 #include "platform/qt/native.h"
 #include "res/amle.h"
 #include "support/fixtures.h"
+#include "support/menus.h"
 #include "support/modal.h"
 
 namespace {
@@ -45,23 +46,11 @@ struct CommandRecorder : ICommandHandler {
   }
 };
 
-QAction* actionWithId(const QList<QAction*>& actions, unsigned long id) {
-  for (QAction* a : actions) {
-    if (!a->isSeparator() && a->data().toULongLong() == id) return a;
-  }
-  return nullptr;
-}
-
 bool anyMainWindowVisible() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (qobject_cast<QMainWindow*>(w) && w->isVisible()) return true;
   }
   return false;
-}
-
-void closePopups() {
-  while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-  QApplication::processEvents();
 }
 
 class MainWindowTest : public ::testing::Test {

@@ -12,7 +12,6 @@
 namespace {
 
 const std::string separator = "\n---------------------------\n";
-const LocalTime searchTime = localTimeAt(2024, 3, 15, 10, 15, 2);
 
 std::string footer(int searched, int found) {
   return "\nSearched " + std::to_string(searched) + " files and found " + std::to_string(found) +

@@ -66,7 +66,6 @@ const std::string progLine = "2024/03/01  01:02:04  20          @docs/bin/prog.E
 const std::string guideLine = "2024/03/10  12:30:08  26          @docs/guide.TXT\n";
 const std::string topLine = "2024/03/15  09:00:00  42          @top.txt\n";
 
-const LocalTime searchTime = localTimeAt(2024, 3, 15, 10, 15, 2);
 
 struct ModeRow {
   const char* name;

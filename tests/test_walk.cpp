@@ -15,7 +15,6 @@
 namespace {
 
 const std::string separator = "\n---------------------------\n";
-const LocalTime searchTime = localTimeAt(2024, 3, 15, 10, 15, 2);
 
 std::string header(const std::string& path, const std::string& pattern = "alpha", const std::string& mask = "*") {
   return "\nSearching for \"" + pattern + "\"\nSearching in \"" + path + "\"\nUsing file mask \"" + mask + "\"\n\n";

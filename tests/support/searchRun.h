@@ -112,6 +112,9 @@ inline void setModified(const std::string& path, int year, int month, int day, i
   utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
+// When the tests' searches run: 10:15:02 on 15 March 2024.
+inline const LocalTime searchTime = localTimeAt(2024, 3, 15, 10, 15, 2);
+
 // For its scope, every clock reading returns the next of times, and the last one for good.
 class ScopedClock {
  public:
