@@ -1,5 +1,5 @@
-// The text display on a real QPlainTextEdit: files in and out byte for byte, lines as the program
-// counts them, refresh holding, and calls from a worker thread.
+// The text display on its real widget: files in and out byte for byte, lines as the program counts
+// them, editing by keys and mouse, refresh holding, and calls from a worker thread.
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
@@ -7,8 +7,8 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPalette>
-#include <QPlainTextEdit>
-#include <QTextDocument>
+#include <QScrollBar>
+#include <QTimer>
 #include <QThread>
 #include <atomic>
 #include <cstdlib>
@@ -26,7 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QPlainTextEdit* editOf(IMultiLineEdit& display) { return static_cast<QPlainTextEdit*>(display.native()->widget); }
+QAbstractScrollArea* editOf(IMultiLineEdit& display) {
+  return static_cast<QAbstractScrollArea*>(display.native()->widget);
+}
 
 // Pumps the user-interface thread's events until done() or the bound runs out.
 bool pumpUntil(const std::function<bool()>& done, int boundMs = 5000) {
@@ -105,6 +107,72 @@ TEST_F(Display, ImportGoesInAtTheCursorAndLeavesItBehind) {
   EXPECT_EQ(display.text().str(), "start\nmid\nend");
   EXPECT_EQ(display.cursorPosition(), 10u);
   EXPECT_EQ(display.cursorLinePosition(), 2u);
+}
+
+// The bytes as the display holds them: CR LF, a lone CR and a lone LF each one "\n".
+std::string withLineFeeds(const std::string& bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    out += bytes[i] == '\r' ? '\n' : bytes[i];
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+  }
+  return out;
+}
+
+// Files of several megabytes go in piece by piece: a line end split between two pieces must still
+// be one line end, whatever byte falls on the border.
+TEST_F(Display, BigImportKeepsLineEndsAcrossItsPieces) {
+  for (std::size_t phase = 0; phase < 6; ++phase) {
+    SCOPED_TRACE(phase);
+    std::string file(phase, 'p');
+    while (file.size() < (std::size_t{9} << 20)) file += "ab\rc\r\n";
+    file += "end\r\n";
+    writeFile(dir / "big", file);
+    display.removeAll();
+    display.addAsLast("kept");
+    display.setCursorPosition(2);
+    ASSERT_EQ(display.importFromFile((dir / "big").c_str()), file.size() - 1);
+    const std::string inserted = withLineFeeds(file.substr(0, file.size() - 1));
+    ASSERT_EQ(display.text().str(), "ke" + inserted + "pt");
+    EXPECT_EQ(display.cursorPosition(), 2 + inserted.size());
+    display.undo();  // the whole import is one step
+    EXPECT_EQ(display.text().str(), "kept");
+  }
+}
+
+// Load File runs on the user-interface thread; a big file must not stop the window from answering
+// until it is all in.
+TEST_F(Display, WindowAnswersDuringABigImport) {
+  writeFile(dir / "big", std::string(std::size_t{12} << 20, 'x') + "\x1A");
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(0);
+  EXPECT_GT(display.importFromFile((dir / "big").c_str()), 0u);
+  EXPECT_GT(ticks, 0);
+}
+
+// From a worker, the report goes in piece by piece, each piece in a call of its own, so the window
+// sees it grow and answers in between.
+TEST_F(Display, WorkerImportGoesInPieceByPiece) {
+  std::string file;
+  while (file.size() < (std::size_t{16} << 20)) file += "a line of the report\r\n";
+  writeFile(dir / "report", file + "\x1A");
+  const unsigned long lines = file.size() / 22;
+  std::vector<unsigned long> seen;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { seen.push_back(display.numberOfLines()); });
+  std::atomic<bool> finished{false};
+  std::thread worker([&] {
+    display.importFromFile((dir / "report").c_str());
+    finished = true;
+  });
+  timer.start(0);
+  const bool done = pumpUntil([&] { return finished.load(); }, 60000);
+  worker.join();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(display.numberOfLines(), lines);
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](unsigned long n) { return n > 0 && n < lines; }));
 }
 
 TEST_F(Display, ExportOfAnEmptyDisplayOpensNoFile) {
@@ -214,6 +282,107 @@ TEST_F(Display, EditOperations) {
   EXPECT_EQ(display.text().str(), "");
 }
 
+// Keys on the display edit bytes: a character of several bytes goes as one, a byte that is no
+// UTF-8 as one character of its own.
+TEST_F(Display, KeysEditTheText) {
+  struct Key {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* text;
+  };
+  const Key left{Qt::Key_Left, Qt::NoModifier, ""}, shiftLeft{Qt::Key_Left, Qt::ShiftModifier, ""},
+      back{Qt::Key_Backspace, Qt::NoModifier, ""}, del{Qt::Key_Delete, Qt::NoModifier, ""},
+      enter{Qt::Key_Return, Qt::NoModifier, "\r"}, down{Qt::Key_Down, Qt::NoModifier, ""},
+      up{Qt::Key_Up, Qt::NoModifier, ""}, home{Qt::Key_Home, Qt::NoModifier, ""},
+      end{Qt::Key_End, Qt::NoModifier, ""}, z{Qt::Key_Z, Qt::NoModifier, "Z"}, undo{Qt::Key_Z, Qt::ControlModifier, ""},
+      altS{Qt::Key_S, Qt::AltModifier, "s"}, a{Qt::Key_A, Qt::NoModifier, "a"};
+  struct Row {
+    const char* name;
+    std::string text;
+    unsigned long cursor;
+    std::vector<Key> keys;
+    std::string after;
+    unsigned long cursorAfter;
+  };
+  const Row rows[] = {
+      {"typing", "x", 1, {a, z}, "xaZ", 3},
+      {"backspace takes a whole character", "a\xC3\xA9", 3, {back}, "a", 1},
+      {"backspace takes a byte that is no UTF-8", "a\xE9\xE9", 3, {back}, "a\xE9", 2},
+      {"delete at a line end joins the lines", "ab\ncd", 2, {del}, "abcd", 2},
+      {"return splits the line", "abcd", 2, {enter}, "ab\ncd", 3},
+      {"left steps over a whole character", "\xC3\xA9", 2, {left, z}, "Z\xC3\xA9", 1},
+      {"typing replaces the selection", "abc", 3, {shiftLeft, shiftLeft, z}, "aZ", 2},
+      {"down and up keep the column", "aaa\naa\naaaaa", 2, {down, down}, "aaa\naa\naaaaa", 9},
+      {"up on the first line goes to its start", "aaa\naa", 2, {up}, "aaa\naa", 0},
+      {"home and end of the line", "ab\ncd", 4, {home, z, end, z}, "ab\nZcdZ", 7},
+      {"undo of typing", "x", 1, {a, a, undo}, "x", 1},
+      {"alt with a letter types nothing", "x", 1, {altS}, "x", 1},
+  };
+  QWidget* view = editOf(display);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    display.removeAll();
+    display.addAsLast(row.text.c_str());
+    display.setCursorPosition(row.cursor);
+    for (const Key& key : row.keys) {
+      QKeyEvent press(QEvent::KeyPress, key.key, key.modifiers, QString::fromLatin1(key.text));
+      QApplication::sendEvent(view, &press);
+    }
+    EXPECT_EQ(display.text().str(), row.after);
+    EXPECT_EQ(display.cursorPosition(), row.cursorAfter);
+  }
+}
+
+TEST_F(Display, ClipboardKeysKeepBytesThatAreNoUtf8) {
+  QWidget* view = editOf(display);
+  auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(view, &event);
+  };
+  display.addAsLast("M\xFCller\nzwei");
+  display.selectRange(0, 99);
+  press(Qt::Key_Delete, Qt::ShiftModifier);  // cut
+  EXPECT_EQ(display.text().str(), "");
+  press(Qt::Key_Insert, Qt::ShiftModifier);  // paste
+  press(Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(display.text().str(), "M\xFCller\nzweiM\xFCller\nzwei");
+}
+
+// A click puts the cursor where it points, counted in the display's lines also when a line is
+// wrapped into several rows.
+TEST_F(Display, ClickPutsTheCursorUnderThePointer) {
+  QAbstractScrollArea* view = editOf(display);
+  view->resize(300, 200);
+  display.show();
+  const int row = QFontMetrics(view->font()).lineSpacing();
+  auto click = [&](int x, int y) {
+    const QPointF at(x, y);
+    QMouseEvent press(QEvent::MouseButtonPress, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &release);
+  };
+  display.addAsLast("one\ntwo\nthree");
+  click(2, row + row / 2);
+  EXPECT_EQ(display.cursorLinePosition(), 1u);
+  EXPECT_EQ(display.cursorPosition(), 4u);
+  click(250, row * 2 + row / 2);  // right of the text: the end of the line
+  EXPECT_EQ(display.cursorPosition(), 13u);
+
+  display.removeAll();
+  std::string words;
+  while (words.size() < 20000) words += "word ";
+  display.addAsLast(("first\n" + words + "\nlast").c_str());
+  display.enableWordWrap(true);
+  display.setCursorPosition(0);
+  click(2, row * 3 + row / 2);  // the third row of the long line
+  EXPECT_EQ(display.cursorLinePosition(), 1u);
+  EXPECT_GT(display.cursorPosition(), 6u + 2 * 20);
+  EXPECT_LT(display.cursorPosition(), 6u + words.size());
+}
+
 TEST_F(Display, HoldingTheRefreshSuspendsPaintingUntilReleased) {
   struct PaintCounter : QObject {
     int paints = 0;
@@ -242,8 +411,9 @@ TEST_F(Display, HoldingTheRefreshSuspendsPaintingUntilReleased) {
 
 TEST_F(Display, WorkerCallCompletesOnTheUserInterfaceThreadBeforeItReturns) {
   std::vector<QThread*> changedOn;
-  QObject::connect(editOf(display)->document(), &QTextDocument::contentsChanged,
+  QObject::connect(editOf(display)->verticalScrollBar(), &QScrollBar::rangeChanged,
                    [&] { changedOn.push_back(QThread::currentThread()); });
+  display.addLineAsLast("from the user-interface thread");
   std::atomic<bool> finished{false};
   unsigned long linesSeenByWorker = 0;
   std::thread worker([&] {
@@ -254,7 +424,7 @@ TEST_F(Display, WorkerCallCompletesOnTheUserInterfaceThreadBeforeItReturns) {
   const bool done = pumpUntil([&] { return finished.load(); });
   worker.join();
   ASSERT_TRUE(done);
-  EXPECT_EQ(linesSeenByWorker, 1u);
+  EXPECT_EQ(linesSeenByWorker, 2u);
   ASSERT_FALSE(changedOn.empty());
   for (QThread* t : changedOn) EXPECT_EQ(t, QCoreApplication::instance()->thread());
 }

@@ -1,21 +1,23 @@
 #include "platform/IMultiLineEdit.h"
 
+#include <sys/stat.h>
+
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <climits>
+#include <QThread>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/qt/byteText.h"
 #include "platform/qt/events.h"
 #include "platform/qt/printer.h"
+#include "platform/qt/textView.h"
 #include "platform/qt/window.h"
 
 namespace {
@@ -59,29 +61,49 @@ class ClickFilter : public QObject {
   IMultiLineEdit* display_;
 };
 
-std::string readWholeFile(const char* fileName, bool& opened) {
+// Files go in and out in pieces of this size: each piece is one short call on the user-interface
+// thread, and between two pieces the window answers.
+constexpr std::size_t pieceBytes = std::size_t{4} << 20;
+
+bool onUserInterfaceThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+
+// Lets the window answer between two pieces when a file goes in or out on the user-interface thread.
+void answerBetweenPieces() {
+  if (onUserInterfaceThread()) QCoreApplication::processEvents();
+}
+
+// bytes with every "\n" written as lineEnd.
+void appendWithLineEnd(std::string& out, const std::string& bytes, const char* lineEnd) {
+  if (std::strcmp(lineEnd, "\n") == 0) {
+    out += bytes;
+    return;
+  }
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+    const char* lf = static_cast<const char*>(found);
+    out.append(p, static_cast<std::size_t>(lf - p));
+    out += lineEnd;
+    p = lf + 1;
+  }
+  out.append(p, static_cast<std::size_t>(end - p));
+}
+
+std::string withLineFeeds(const char* text) {
   std::string bytes;
-  opened = false;
-  std::FILE* file = fileName ? std::fopen(fileName, "rb") : nullptr;
-  if (!file) return bytes;
-  opened = true;
-  char buffer[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-  if (std::ferror(file)) opened = false;
-  std::fclose(file);
+  bool afterCR = false;
+  if (text) appendWithLineFeeds(bytes, text, std::strlen(text), afterCR);
   return bytes;
 }
 
-// Inserts text at the document's end; with asNewLine it starts a line of its own unless the last
-// line is empty.
-void addAtEnd(QPlainTextEdit* edit, const QString& text, bool asNewLine) {
-  QTextCursor cursor(edit->document());
-  cursor.movePosition(QTextCursor::End);
-  cursor.beginEditBlock();
-  if (asNewLine && !cursor.block().text().isEmpty()) cursor.insertBlock();
-  cursor.insertText(text);
-  cursor.endEditBlock();
+// Inserts bytes at the text's end; with asNewLine they start a line of their own unless the last
+// line is empty. One undo step.
+void addAtEnd(TextView* view, std::string bytes, bool asNewLine) {
+  TextEditing& edit = view->editing();
+  const TextBuffer& text = edit.text();
+  if (asNewLine && text.lineEnd(text.lineCount() - 1) > text.lineStart(text.lineCount() - 1)) bytes.insert(0, 1, '\n');
+  edit.insert(text.size(), bytes.data(), bytes.size());
+  view->textChanged(false);
 }
 
 }  // namespace
@@ -90,190 +112,245 @@ IMultiLineEdit::IMultiLineEdit(unsigned long id, IWindow* parent, IWindow*, cons
     : IWindow(id) {
   onUiThread([&] {
     ensureQtApplication();
-    auto* edit = new QPlainTextEdit(widgetOf(parent));
-    edit->setProperty("veldsparId", QVariant::fromValue<qulonglong>(id));
+    auto* view = new TextView(widgetOf(parent));
+    view->setProperty("veldsparId", QVariant::fromValue<qulonglong>(id));
     // The second mouse button's double-click belongs to the program, so no context menu takes it.
-    edit->setContextMenuPolicy(Qt::PreventContextMenu);
-    edit->viewport()->installEventFilter(new ClickFilter(this, edit));
-    if (!rect.isEmpty() && edit->parentWidget()) {
-      const int parentHeight = edit->parentWidget()->height();  // rect counts from the parent's lower left
-      edit->setGeometry(static_cast<int>(rect.left), parentHeight - static_cast<int>(rect.top),
+    view->setContextMenuPolicy(Qt::PreventContextMenu);
+    view->viewport()->installEventFilter(new ClickFilter(this, view));
+    if (!rect.isEmpty() && view->parentWidget()) {
+      const int parentHeight = view->parentWidget()->height();  // rect counts from the parent's lower left
+      view->setGeometry(static_cast<int>(rect.left), parentHeight - static_cast<int>(rect.top),
                         static_cast<int>(rect.right - rect.left), static_cast<int>(rect.top - rect.bottom));
     }
-    setNative(makeNativeWindow(edit));
+    setNative(makeNativeWindow(view));
   });
 }
 
 IMultiLineEdit::~IMultiLineEdit() = default;
 
 IMultiLineEdit& IMultiLineEdit::removeAll() {
-  withWidget<QPlainTextEdit>(this, [](QPlainTextEdit* e) { e->clear(); });
+  withWidget<TextView>(this, [](TextView* v) {
+    v->editing().clear();
+    v->textChanged(true);
+  });
   return *this;
 }
 
 IString IMultiLineEdit::text() const {
-  return withWidget<QPlainTextEdit>(this, [](QPlainTextEdit* e) { return bytesFromText(e->document()->toRawText()); });
+  return withWidget<TextView>(this, [](TextView* v) {
+    const TextBuffer& text = v->editing().text();
+    return IString(text.slice(0, text.size()));
+  });
 }
 
 IString IMultiLineEdit::text(unsigned long line) const {
-  return withWidget<QPlainTextEdit>(this, [line](QPlainTextEdit* e) {
-    if (line > static_cast<unsigned long>(INT_MAX)) return IString();
-    return bytesFromText(e->document()->findBlockByNumber(static_cast<int>(line)).text());
+  return withWidget<TextView>(this, [line](TextView* v) {
+    const TextBuffer& text = v->editing().text();
+    if (line >= text.lineCount()) return IString();
+    return IString(text.slice(text.lineStart(line), text.lineEnd(line) - text.lineStart(line)));
   });
 }
 
 unsigned long IMultiLineEdit::numberOfLines() const {
-  return withWidget<QPlainTextEdit>(this, [](QPlainTextEdit* e) {
-    const QTextDocument* doc = e->document();
-    unsigned long lines = static_cast<unsigned long>(doc->blockCount());
-    if (doc->lastBlock().length() <= 1) --lines;  // an empty last line does not count
-    return lines;
+  return withWidget<TextView>(this, [](TextView* v) {
+    const TextBuffer& text = v->editing().text();
+    const std::size_t last = text.lineCount() - 1;
+    // an empty last line does not count
+    return static_cast<unsigned long>(text.lineEnd(last) == text.lineStart(last) ? last : last + 1);
   });
 }
 
 IMultiLineEdit& IMultiLineEdit::setCursorPosition(unsigned long position) {
-  withWidget<QPlainTextEdit>(this, [position](QPlainTextEdit* e) {
-    const unsigned long end = static_cast<unsigned long>(e->document()->characterCount() - 1);
-    QTextCursor cursor = e->textCursor();
-    cursor.setPosition(static_cast<int>(position < end ? position : end));
-    e->setTextCursor(cursor);
+  withWidget<TextView>(this, [position](TextView* v) {
+    v->editing().setCursor(position);
+    v->showCursor();
   });
   return *this;
 }
 
 unsigned long IMultiLineEdit::cursorPosition() const {
-  return withWidget<QPlainTextEdit>(
-      this, [](QPlainTextEdit* e) { return static_cast<unsigned long>(e->textCursor().position()); });
+  return withWidget<TextView>(this, [](TextView* v) { return static_cast<unsigned long>(v->editing().cursor()); });
 }
 
 IMultiLineEdit& IMultiLineEdit::setCursorLinePosition(unsigned long line) {
-  withWidget<QPlainTextEdit>(this, [line](QPlainTextEdit* e) {
-    const QTextDocument* doc = e->document();
-    const int last = doc->blockCount() - 1;
-    const QTextBlock block =
-        doc->findBlockByNumber(line < static_cast<unsigned long>(last) ? static_cast<int>(line) : last);
-    QTextCursor cursor = e->textCursor();
-    cursor.setPosition(block.position());
-    e->setTextCursor(cursor);
+  withWidget<TextView>(this, [line](TextView* v) {
+    const TextBuffer& text = v->editing().text();
+    v->editing().setCursor(text.lineStart(std::min<std::size_t>(line, text.lineCount() - 1)));
+    v->showCursor();
   });
   return *this;
 }
 
 unsigned long IMultiLineEdit::cursorLinePosition() const {
-  return withWidget<QPlainTextEdit>(
-      this, [](QPlainTextEdit* e) { return static_cast<unsigned long>(e->textCursor().blockNumber()); });
+  return withWidget<TextView>(this, [](TextView* v) {
+    return static_cast<unsigned long>(v->editing().text().lineOf(v->editing().cursor()));
+  });
 }
 
 IMultiLineEdit& IMultiLineEdit::disableUpdate() {
-  withWidget<QPlainTextEdit>(this, [](QPlainTextEdit* e) { e->setUpdatesEnabled(false); });
+  withWidget<TextView>(this, [](TextView* v) { v->setUpdatesEnabled(false); });
   return *this;
 }
 
 IMultiLineEdit& IMultiLineEdit::enableUpdate(bool refresh) {
-  withWidget<QPlainTextEdit>(this, [refresh](QPlainTextEdit* e) {
-    e->setUpdatesEnabled(true);  // schedules the one repaint itself
-    if (refresh) e->viewport()->update();
+  withWidget<TextView>(this, [refresh](TextView* v) {
+    v->setUpdatesEnabled(true);  // schedules the one repaint itself
+    if (refresh) v->viewport()->update();
   });
   return *this;
 }
 
 bool IMultiLineEdit::isUpdateEnabled() const {
-  return withWidget<QPlainTextEdit>(this, [](QPlainTextEdit* e) { return e->updatesEnabled(); });
+  return withWidget<TextView>(this, [](TextView* v) { return v->updatesEnabled(); });
 }
 
-// The control holds one kind of line end, so on the way in the format changes nothing: CR LF, CR
+// The display holds one kind of line end, so on the way in the format changes nothing: CR LF, CR
 // and LF each end a line.
 IMultiLineEdit& IMultiLineEdit::addLineAsLast(const char* text, EOLFormat) {
-  const QString decoded = textFromBytes(text ? text : "", text ? std::strlen(text) : 0);
-  withWidget<QPlainTextEdit>(this, [&](QPlainTextEdit* e) { addAtEnd(e, decoded, true); });
+  std::string bytes = withLineFeeds(text);
+  withWidget<TextView>(this, [&](TextView* v) { addAtEnd(v, std::move(bytes), true); });
   return *this;
 }
 
 IMultiLineEdit& IMultiLineEdit::addAsLast(const char* text, EOLFormat) {
-  const QString decoded = textFromBytes(text ? text : "", text ? std::strlen(text) : 0);
-  withWidget<QPlainTextEdit>(this, [&](QPlainTextEdit* e) { addAtEnd(e, decoded, false); });
+  std::string bytes = withLineFeeds(text);
+  withWidget<TextView>(this, [&](TextView* v) { addAtEnd(v, std::move(bytes), false); });
   return *this;
 }
 
+// Read on the calling thread in pieces, line ends turned into "\n" and line starts found there too;
+// each piece goes in with one short call on the user-interface thread. The last byte read is held
+// back until the next piece shows it was not the file's last. The whole import is one undo step.
 unsigned long IMultiLineEdit::importFromFile(const char* fileName, EOLFormat) {
-  bool opened = false;
-  const std::string bytes = readWholeFile(fileName, opened);
-  if (!opened || bytes.size() < 2) return 0;
-  // Decoded on the calling thread; only the insertion needs the user-interface thread.
-  const QString text = textFromBytes(bytes.data(), bytes.size() - 1);
-  const bool inserted = withWidget<QPlainTextEdit>(this, [&](QPlainTextEdit* e) {
-    QTextCursor cursor = e->textCursor();
-    cursor.clearSelection();  // inserted at the cursor: marked text is not replaced
-    cursor.insertText(text);  // one edit, however many lines
-    e->setTextCursor(cursor);
-    return true;
+  std::FILE* file = fileName ? std::fopen(fileName, "rb") : nullptr;
+  if (!file) return 0;
+  struct stat status {};
+  const std::size_t expected = fstat(fileno(file), &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0;
+  std::unique_ptr<char[]> buffer(new char[pieceBytes + 1]);
+  std::size_t held = 0;
+  std::size_t taken = 0;
+  bool afterCR = false;
+  bool started = false;
+  std::string piece;
+  for (;;) {
+    const std::size_t n = std::fread(buffer.get() + held, 1, pieceBytes, file);
+    if (n == 0) break;
+    const std::size_t use = held + n - 1;
+    piece.clear();
+    appendWithLineFeeds(piece, buffer.get(), use, afterCR);
+    buffer[0] = buffer[use];
+    held = 1;
+    taken += use;
+    const std::vector<std::size_t> breaks = lineBreaksOf(piece.data(), piece.size());
+    withWidget<TextView>(this, [&](TextView* v) {
+      TextEditing& edit = v->editing();
+      if (!started) {
+        started = true;
+        edit.setCursor(edit.cursor());  // inserted at the cursor: marked text is not replaced
+        edit.reserve(expected);
+        edit.beginStep();
+        v->setBusy(true);
+      }
+      edit.insert(edit.cursor(), piece.data(), piece.size(), &breaks);
+      v->textChanged(false);
+    });
+    if (n == pieceBytes) answerBetweenPieces();
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  withWidget<TextView>(this, [&](TextView* v) {
+    if (!started) return;
+    v->editing().endStep();
+    v->setBusy(false);
+    if (failed) v->editing().undo();  // a file that cannot be read inserts nothing
+    v->textChanged(true);
   });
-  return inserted ? static_cast<unsigned long>(bytes.size() - 1) : 0;
+  return failed ? 0 : static_cast<unsigned long>(taken);
 }
 
-// Format 0 writes CR LF line ends; format 1 the text as the control holds it, with "\n".
+// Format 0 writes CR LF line ends; format 1 the text as the display holds it, with "\n". Taken
+// from the display in pieces, written between them.
 unsigned long IMultiLineEdit::exportToFile(const char* fileName, EOLFormat format) {
   const char* lineEnd = format == cfText ? "\r\n" : "\n";
-  std::string bytes;
-  withWidget<QPlainTextEdit>(this, [&](QPlainTextEdit* e) {
-    if (e->document()->isEmpty()) return;
-    const QString text = e->document()->toRawText();
-    appendBytesOfText(bytes, text.constData(), static_cast<std::size_t>(text.size()), lineEnd);
+  const std::size_t total = withWidget<TextView>(this, [](TextView* v) {
+    v->setBusy(true);
+    return v->editing().text().size();
   });
-  if (bytes.empty()) return 0;  // nothing is opened for an empty display
-  const std::size_t textBytes = bytes.size();
-  bytes += '\x1A';
-  if (isPrinterName(fileName)) return sendToPrinter(bytes) ? static_cast<unsigned long>(textBytes) : 0;
+  struct Idle {
+    IMultiLineEdit* display;
+    ~Idle() {
+      withWidget<TextView>(display, [](TextView* v) { v->setBusy(false); });
+    }
+  } idle{this};
+  if (total == 0) return 0;  // nothing is opened for an empty display
+  auto pieceAt = [&](std::size_t offset, std::string& out) {
+    const std::string bytes =
+        withWidget<TextView>(this, [&](TextView* v) { return v->editing().text().slice(offset, pieceBytes); });
+    appendWithLineEnd(out, bytes, lineEnd);
+    if (offset + pieceBytes < total) answerBetweenPieces();
+  };
 
+  if (isPrinterName(fileName)) {
+    std::string bytes;
+    for (std::size_t offset = 0; offset < total; offset += pieceBytes) pieceAt(offset, bytes);
+    const std::size_t textBytes = bytes.size();
+    bytes += '\x1A';
+    return sendToPrinter(bytes) ? static_cast<unsigned long>(textBytes) : 0;
+  }
   std::FILE* file = fileName ? std::fopen(fileName, "wb") : nullptr;
   if (!file) return 0;
-  const bool written = std::fwrite(bytes.data(), 1, textBytes, file) == textBytes;
+  std::size_t textBytes = 0;
+  bool written = true;
+  std::string bytes;
+  for (std::size_t offset = 0; offset < total && written; offset += pieceBytes) {
+    bytes.clear();
+    pieceAt(offset, bytes);
+    written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    textBytes += bytes.size();
+  }
   std::fputc('\x1A', file);  // the end mark goes after the text without a further test
   const bool closed = std::fclose(file) == 0;
   return written && closed ? static_cast<unsigned long>(textBytes) : 0;
 }
 
 IMultiLineEdit& IMultiLineEdit::copy() {
-  withWidget<QPlainTextEdit>(this, [](QPlainTextEdit* e) { e->copy(); });
+  withWidget<TextView>(this, [](TextView* v) { v->copy(); });
   return *this;
 }
 
 IMultiLineEdit& IMultiLineEdit::cut() {
-  withWidget<QPlainTextEdit>(this, [](QPlainTextEdit* e) { e->cut(); });
+  withWidget<TextView>(this, [](TextView* v) { v->cut(); });
   return *this;
 }
 
 IMultiLineEdit& IMultiLineEdit::paste() {
-  withWidget<QPlainTextEdit>(this, [](QPlainTextEdit* e) { e->paste(); });
+  withWidget<TextView>(this, [](TextView* v) { v->paste(); });
   return *this;
 }
 
 IMultiLineEdit& IMultiLineEdit::selectRange(unsigned long start, unsigned long end) {
-  withWidget<QPlainTextEdit>(this, [start, end](QPlainTextEdit* e) {
-    const unsigned long last = static_cast<unsigned long>(e->document()->characterCount() - 1);
-    QTextCursor cursor = e->textCursor();
-    cursor.setPosition(static_cast<int>(start < last ? start : last));
-    cursor.setPosition(static_cast<int>(end < last ? end : last), QTextCursor::KeepAnchor);
-    e->setTextCursor(cursor);
+  withWidget<TextView>(this, [start, end](TextView* v) {
+    v->editing().select(start, end);
+    v->showCursor();
   });
   return *this;
 }
 
 bool IMultiLineEdit::hasSelectedText() const {
-  return withWidget<QPlainTextEdit>(this, [](QPlainTextEdit* e) { return e->textCursor().hasSelection(); });
+  return withWidget<TextView>(this, [](TextView* v) { return v->editing().hasSelection(); });
 }
 
 IMultiLineEdit& IMultiLineEdit::undo() {
-  withWidget<QPlainTextEdit>(this, [](QPlainTextEdit* e) { e->undo(); });
+  withWidget<TextView>(this, [](TextView* v) { v->undo(); });
   return *this;
 }
 
 bool IMultiLineEdit::isChanged() const {
-  return withWidget<QPlainTextEdit>(this, [](QPlainTextEdit* e) { return e->document()->isModified(); });
+  return withWidget<TextView>(this, [](TextView* v) { return v->editing().isChanged(); });
 }
 
 IMultiLineEdit& IMultiLineEdit::resetChangedFlag() {
-  withWidget<QPlainTextEdit>(this, [](QPlainTextEdit* e) { e->document()->setModified(false); });
+  withWidget<TextView>(this, [](TextView* v) { v->editing().resetChanged(); });
   return *this;
 }
 
@@ -286,13 +363,10 @@ bool IMultiLineEdit::clipboardHasText() {
 }
 
 IMultiLineEdit& IMultiLineEdit::enableWordWrap(bool wrap) {
-  withWidget<QPlainTextEdit>(this, [wrap](QPlainTextEdit* e) {
-    e->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-  });
+  withWidget<TextView>(this, [wrap](TextView* v) { v->setWordWrap(wrap); });
   return *this;
 }
 
 bool IMultiLineEdit::isWordWrap() const {
-  return withWidget<QPlainTextEdit>(this,
-                                    [](QPlainTextEdit* e) { return e->lineWrapMode() != QPlainTextEdit::NoWrap; });
+  return withWidget<TextView>(this, [](TextView* v) { return v->wordWrap(); });
 }

@@ -1,5 +1,7 @@
 #include "platform/qt/byteText.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr char16_t escapeFirst = 0xF780;  // byte 0x80; byte 0xFF is U+F7FF
@@ -108,4 +110,73 @@ void appendBytesOfText(std::string& out, const QChar* text, std::size_t length, 
       out += static_cast<char>(0x80 | (cp & 0x3F));
     }
   }
+}
+
+std::size_t utf8Length(const unsigned char* p, std::size_t n) {
+  char32_t cp = 0;
+  return n == 0 ? 0 : utf8Sequence(p, n, cp);
+}
+
+void appendWithLineFeeds(std::string& out, const char* bytes, std::size_t length, bool& afterCR) {
+  const char* p = bytes;
+  const char* const end = bytes + length;
+  if (p < end && afterCR && *p == '\n') ++p;  // the LF of a CR LF split between two pieces
+  afterCR = false;
+  while (p < end) {
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+    if (!cr) {
+      out.append(p, static_cast<std::size_t>(end - p));
+      return;
+    }
+    out.append(p, static_cast<std::size_t>(cr - p));
+    out += '\n';
+    p = cr + 1;
+    if (p == end) {
+      afterCR = true;
+    } else if (*p == '\n') {
+      ++p;
+    }
+  }
+}
+
+QString textForDisplay(const char* bytes, std::size_t length, std::vector<std::uint32_t>& unitByte) {
+  QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
+  char16_t* out = reinterpret_cast<char16_t*>(text.data());
+  char16_t* const start = out;
+  unitByte.clear();
+  unitByte.reserve(length + 1);
+  const auto* const first = reinterpret_cast<const unsigned char*>(bytes);
+  const auto* p = first;
+  const unsigned char* const end = p + length;
+  while (p < end) {
+    const auto at = static_cast<std::uint32_t>(p - first);
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      unitByte.push_back(at);
+      *out++ = c == '\t' || (c >= 0x20 && c < 0x7F) ? c : (c == 0x7F ? u'\u2421' : static_cast<char16_t>(0x2400 + c));
+      ++p;
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t len = utf8Sequence(p, static_cast<std::size_t>(end - p), cp);
+    if (len == 0) {
+      unitByte.push_back(at);
+      *out++ = u'\uFFFD';
+      ++p;
+    } else if (cp >= 0x10000) {
+      cp -= 0x10000;
+      unitByte.push_back(at);
+      unitByte.push_back(at);
+      *out++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *out++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      p += len;
+    } else {
+      unitByte.push_back(at);
+      *out++ = (cp == 0x2028 || cp == 0x2029) ? u'\uFFFD' : static_cast<char16_t>(cp);
+      p += len;
+    }
+  }
+  unitByte.push_back(static_cast<std::uint32_t>(length));
+  text.truncate(out - start);
+  return text;
 }

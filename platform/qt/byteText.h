@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/IString.h"
 
@@ -23,3 +25,15 @@ inline IString bytesFromText(const QString& text) {
   appendBytesOfText(out, text.constData(), static_cast<std::size_t>(text.size()));
   return IString(std::move(out));
 }
+
+// The length of the valid UTF-8 sequence at p (at most n bytes), 0 when there is none.
+std::size_t utf8Length(const unsigned char* p, std::size_t n);
+
+// Appends bytes to out with CR LF, a lone CR and a lone LF each turned into one "\n". For text that
+// comes in pieces: afterCR carries from one piece to the next whether the last byte was a CR.
+void appendWithLineFeeds(std::string& out, const char* bytes, std::size_t length, bool& afterCR);
+
+// The text shown for bytes without line ends: a byte that is not valid UTF-8 shows as U+FFFD and a
+// control character other than tab as its visible symbol, one character each. unitByte receives the
+// byte offset of each UTF-16 unit of the result, and the length of bytes after the last.
+QString textForDisplay(const char* bytes, std::size_t length, std::vector<std::uint32_t>& unitByte);

@@ -1,0 +1,117 @@
+#include "platform/qt/textBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+std::vector<std::size_t> lineBreaksOf(const char* bytes, std::size_t n) {
+  std::vector<std::size_t> breaks;
+  const char* p = bytes;
+  const char* const end = bytes + n;
+  while (p < end) {
+    const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (!found) break;
+    p = static_cast<const char*>(found) + 1;
+    breaks.push_back(static_cast<std::size_t>(p - bytes));
+  }
+  return breaks;
+}
+
+std::string TextBuffer::slice(std::size_t pos, std::size_t len) const {
+  std::string out;
+  appendTo(out, pos, len);
+  return out;
+}
+
+void TextBuffer::appendTo(std::string& out, std::size_t pos, std::size_t len) const {
+  const std::size_t total = size();
+  if (pos > total) pos = total;
+  if (len > total - pos) len = total - pos;
+  const std::size_t end = pos + len;
+  if (pos < gapStart_) out.append(data_.get() + pos, std::min(end, gapStart_) - pos);
+  if (end > gapStart_) {
+    const std::size_t from = std::max(pos, gapStart_);
+    out.append(data_.get() + from + (gapEnd_ - gapStart_), end - from);
+  }
+}
+
+std::size_t TextBuffer::lineOf(std::size_t pos) const {
+  return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), pos) - starts_.begin()) - 1;
+}
+
+void TextBuffer::moveGap(std::size_t pos) {
+  char* d = data_.get();
+  if (pos < gapStart_) {
+    const std::size_t n = gapStart_ - pos;
+    std::memmove(d + gapEnd_ - n, d + pos, n);
+    gapStart_ -= n;
+    gapEnd_ -= n;
+  } else if (pos > gapStart_) {
+    const std::size_t n = pos - gapStart_;
+    std::memmove(d + gapStart_, d + gapEnd_, n);
+    gapStart_ += n;
+    gapEnd_ += n;
+  }
+}
+
+void TextBuffer::reserve(std::size_t extra) {
+  if (gapEnd_ - gapStart_ >= extra) return;
+  const std::size_t used = size();
+  const std::size_t capacity = used + extra;
+  std::unique_ptr<char[]> data(new char[capacity]);
+  const std::size_t tail = capacity_ - gapEnd_;
+  if (gapStart_) std::memcpy(data.get(), data_.get(), gapStart_);
+  if (tail) std::memcpy(data.get() + capacity - tail, data_.get() + gapEnd_, tail);
+  data_ = std::move(data);
+  gapEnd_ = capacity - tail;
+  capacity_ = capacity;
+}
+
+void TextBuffer::insert(std::size_t pos, const char* bytes, std::size_t n,
+                        const std::vector<std::size_t>* lineBreaks) {
+  if (n == 0) return;
+  pos = std::min(pos, size());
+  // An eighth to spare: typing and small pastes do not move the whole text each time.
+  if (gapEnd_ - gapStart_ < n) reserve(n + size() / 8 + 4096);
+  moveGap(pos);
+  std::memcpy(data_.get() + gapStart_, bytes, n);
+  gapStart_ += n;
+
+  const std::size_t line = lineOf(pos);
+  for (auto it = starts_.begin() + static_cast<std::ptrdiff_t>(line) + 1; it != starts_.end(); ++it) *it += n;
+  std::vector<std::size_t> found;
+  if (!lineBreaks) {
+    found = lineBreaksOf(bytes, n);
+    lineBreaks = &found;
+  }
+  if (!lineBreaks->empty()) {
+    if (starts_.capacity() < starts_.size() + lineBreaks->size()) {
+      starts_.reserve(std::max(starts_.size() + lineBreaks->size(), starts_.size() + starts_.size() / 2));
+    }
+    const auto first = starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(line) + 1, lineBreaks->size(), 0);
+    std::transform(lineBreaks->begin(), lineBreaks->end(), first, [pos](std::size_t b) { return pos + b; });
+  }
+  for (std::size_t i = line; i <= line + lineBreaks->size(); ++i) longest_ = std::max(longest_, lineEnd(i) - starts_[i]);
+}
+
+void TextBuffer::erase(std::size_t pos, std::size_t n) {
+  const std::size_t total = size();
+  if (pos >= total) return;
+  n = std::min(n, total - pos);
+  if (n == 0) return;
+  moveGap(pos);
+  gapEnd_ += n;
+  // Lines that began inside the erased bytes go; later ones move back.
+  const auto from = std::upper_bound(starts_.begin(), starts_.end(), pos);
+  const auto to = std::upper_bound(from, starts_.end(), pos + n);
+  const auto kept = starts_.erase(from, to);
+  for (auto it = kept; it != starts_.end(); ++it) *it -= n;
+  const std::size_t line = lineOf(pos);  // joined with the next when a line end went
+  longest_ = std::max(longest_, lineEnd(line) - starts_[line]);
+}
+
+void TextBuffer::clear() {
+  data_.reset();
+  capacity_ = gapStart_ = gapEnd_ = 0;
+  std::vector<std::size_t>{0}.swap(starts_);
+  longest_ = 0;
+}

@@ -1,0 +1,48 @@
+// The display's text: bytes in a gap buffer with an index of line starts. "\n" is the one line end
+// held; a line is the bytes between two of them. Plain C++, private to the layer.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TextBuffer {
+ public:
+  std::size_t size() const { return capacity_ - (gapEnd_ - gapStart_); }
+  bool empty() const { return size() == 0; }
+  char at(std::size_t pos) const { return pos < gapStart_ ? data_[pos] : data_[pos + gapEnd_ - gapStart_]; }
+  // len bytes from pos (both clamped to the text).
+  std::string slice(std::size_t pos, std::size_t len) const;
+  void appendTo(std::string& out, std::size_t pos, std::size_t len) const;
+
+  // Lines, counted from 0; there is always at least one, the last one maybe empty.
+  std::size_t lineCount() const { return starts_.size(); }
+  std::size_t lineStart(std::size_t line) const { return starts_[line]; }
+  // Where the line's text ends: before its "\n", or at the end of the text.
+  std::size_t lineEnd(std::size_t line) const { return line + 1 < starts_.size() ? starts_[line + 1] - 1 : size(); }
+  std::size_t lineOf(std::size_t pos) const;
+  // At least the length of the longest line in bytes (an erase does not shrink it).
+  std::size_t longestLine() const { return longest_; }
+
+  // bytes must hold "\n" as their only line end. lineBreaks, when given, are the offsets within bytes
+  // just after each "\n", found beforehand off the user-interface thread.
+  void insert(std::size_t pos, const char* bytes, std::size_t n, const std::vector<std::size_t>* lineBreaks = nullptr);
+  void erase(std::size_t pos, std::size_t n);
+  void clear();
+  // Room for extra more bytes without a further move of the text.
+  void reserve(std::size_t extra);
+
+ private:
+  void moveGap(std::size_t pos);
+
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = 0;
+  std::size_t gapStart_ = 0;
+  std::size_t gapEnd_ = 0;
+  std::vector<std::size_t> starts_{0};
+  std::size_t longest_ = 0;
+};
+
+// The offsets just after each "\n" of bytes.
+std::vector<std::size_t> lineBreaksOf(const char* bytes, std::size_t n);

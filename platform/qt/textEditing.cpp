@@ -1,0 +1,99 @@
+#include "platform/qt/textEditing.h"
+
+#include <algorithm>
+
+namespace {
+
+std::size_t afterInsert(std::size_t p, std::size_t pos, std::size_t n) { return p >= pos ? p + n : p; }
+
+std::size_t afterErase(std::size_t p, std::size_t pos, std::size_t n) {
+  if (p >= pos + n) return p - n;
+  return p > pos ? pos : p;
+}
+
+}  // namespace
+
+void TextEditing::setCursor(std::size_t pos, bool keepAnchor) {
+  cursor_ = std::min(pos, text_.size());
+  if (!keepAnchor) anchor_ = cursor_;
+}
+
+void TextEditing::select(std::size_t anchor, std::size_t cursor) {
+  anchor_ = std::min(anchor, text_.size());
+  cursor_ = std::min(cursor, text_.size());
+}
+
+void TextEditing::record(Edit edit) {
+  edit.joinsPrevious = openSteps_ > 0 && stepStarted_;
+  if (openSteps_ > 0) stepStarted_ = true;
+  history_.push_back(std::move(edit));
+}
+
+void TextEditing::insert(std::size_t pos, const char* bytes, std::size_t n, const std::vector<std::size_t>* lineBreaks,
+                         bool mergeTyping) {
+  if (n == 0) return;
+  pos = std::min(pos, text_.size());
+  text_.insert(pos, bytes, n, lineBreaks);
+  cursor_ = afterInsert(cursor_, pos, n);
+  anchor_ = afterInsert(anchor_, pos, n);
+  changed_ = true;
+  if (mergeTyping && openSteps_ == 0 && !history_.empty()) {
+    Edit& last = history_.back();
+    if (last.inserted && last.typing && last.pos + last.length == pos) {
+      last.length += n;
+      return;
+    }
+  }
+  record({true, pos, n, {}, false, mergeTyping});
+}
+
+void TextEditing::erase(std::size_t pos, std::size_t n) {
+  if (pos >= text_.size()) return;
+  n = std::min(n, text_.size() - pos);
+  if (n == 0) return;
+  std::string bytes = text_.slice(pos, n);
+  text_.erase(pos, n);
+  cursor_ = afterErase(cursor_, pos, n);
+  anchor_ = afterErase(anchor_, pos, n);
+  changed_ = true;
+  record({false, pos, n, std::move(bytes), false, false});
+}
+
+void TextEditing::replaceSelection(const std::string& bytes, bool typing) {
+  const bool selected = hasSelection();
+  if (selected) beginStep();
+  const std::size_t start = selectionStart();
+  if (selected) erase(start, selectionEnd() - start);
+  insert(start, bytes.data(), bytes.size(), nullptr, typing && !selected);
+  cursor_ = anchor_ = start + bytes.size();
+  if (selected) endStep();
+}
+
+bool TextEditing::undo() {
+  if (history_.empty()) return false;
+  bool more = true;
+  while (more && !history_.empty()) {
+    Edit edit = std::move(history_.back());
+    history_.pop_back();
+    more = edit.joinsPrevious;
+    if (edit.inserted) {
+      text_.erase(edit.pos, edit.length);
+      cursor_ = afterErase(cursor_, edit.pos, edit.length);
+      anchor_ = afterErase(anchor_, edit.pos, edit.length);
+      cursor_ = anchor_ = edit.pos;
+    } else {
+      text_.insert(edit.pos, edit.bytes.data(), edit.bytes.size());
+      cursor_ = anchor_ = edit.pos + edit.bytes.size();
+    }
+  }
+  changed_ = true;
+  return true;
+}
+
+void TextEditing::clear() {
+  text_.clear();
+  cursor_ = anchor_ = 0;
+  changed_ = false;
+  std::vector<Edit>().swap(history_);
+  openSteps_ = 0;
+}

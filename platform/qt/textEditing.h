@@ -1,0 +1,60 @@
+// The display's editing: the text, the cursor with its selection anchor, undo and the changed flag.
+// Positions count bytes of the text. Plain C++, private to the layer.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/qt/textBuffer.h"
+
+class TextEditing {
+ public:
+  const TextBuffer& text() const { return text_; }
+  std::size_t cursor() const { return cursor_; }
+  std::size_t anchor() const { return anchor_; }
+  bool hasSelection() const { return cursor_ != anchor_; }
+  std::size_t selectionStart() const { return cursor_ < anchor_ ? cursor_ : anchor_; }
+  std::size_t selectionEnd() const { return cursor_ < anchor_ ? anchor_ : cursor_; }
+  bool isChanged() const { return changed_; }
+  void resetChanged() { changed_ = false; }
+
+  // Both clamped to the text; without keepAnchor the selection goes.
+  void setCursor(std::size_t pos, bool keepAnchor = false);
+  void select(std::size_t anchor, std::size_t cursor);
+
+  // Inserts at pos; the cursor and the anchor move along when they stand at pos or behind it.
+  // bytes hold "\n" as their only line end. One undo step, or part of the typing run with
+  // mergeTyping.
+  void insert(std::size_t pos, const char* bytes, std::size_t n, const std::vector<std::size_t>* lineBreaks = nullptr,
+              bool mergeTyping = false);
+  void erase(std::size_t pos, std::size_t n);
+  // The selection replaced by bytes (or bytes put in at the cursor), as one undo step.
+  void replaceSelection(const std::string& bytes, bool typing = false);
+  // Starts an undo step that the following edits join until endStep.
+  void beginStep() { ++openSteps_; stepStarted_ = false; }
+  void endStep() { --openSteps_; }
+  bool undo();
+  // All text gone, the undo history with it; the text counts as unchanged.
+  void clear();
+  void reserve(std::size_t extra) { text_.reserve(extra); }
+
+ private:
+  struct Edit {
+    bool inserted;      // else erased
+    std::size_t pos;
+    std::size_t length;
+    std::string bytes;  // what was erased
+    bool joinsPrevious;
+    bool typing;
+  };
+  void record(Edit edit);
+
+  TextBuffer text_;
+  std::size_t cursor_ = 0;
+  std::size_t anchor_ = 0;
+  bool changed_ = false;
+  std::vector<Edit> history_;
+  int openSteps_ = 0;
+  bool stepStarted_ = false;
+};

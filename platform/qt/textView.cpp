@@ -1,0 +1,586 @@
+#include "platform/qt/textView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/qt/byteText.h"
+
+namespace {
+
+constexpr std::size_t stretchBytes = 4096;  // a longer line is laid out in stretches of about this
+constexpr qreal margin = 4;
+constexpr std::size_t maxStretches = 4096;  // laid-out stretches kept at most
+
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+bool isWordByte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 0x80 || std::isalnum(u) || c == '_';
+}
+
+}  // namespace
+
+TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_InputMethodEnabled);
+  viewport()->setCursor(Qt::IBeamCursor);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    if (syncing_) return;
+    top_ = {static_cast<std::size_t>(value), 0, 0};
+    viewport()->update();
+  });
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    if (syncing_) return;
+    horizontal_ = value;
+    viewport()->update();
+  });
+  updateScrollBars();
+}
+
+TextView::~TextView() = default;
+
+int TextView::rowHeight() const { return std::max(1, QFontMetrics(font()).lineSpacing()); }
+
+int TextView::visibleRows() const { return std::max(1, viewport()->height() / rowHeight()); }
+
+void TextView::forgetLayout() {
+  stretches_.clear();
+  stretchStarts_.clear();
+}
+
+const std::vector<std::size_t>& TextView::stretchStarts(std::size_t line) {
+  auto found = stretchStarts_.find(line);
+  if (found != stretchStarts_.end()) return found->second;
+  const TextBuffer& text = edit_.text();
+  std::vector<std::size_t> starts{text.lineStart(line)};
+  const std::size_t end = text.lineEnd(line);
+  // Cut after a blank in the stretch's second half when there is one, else between two characters.
+  for (std::size_t s = starts.back(); end - s > stretchBytes; s = starts.back()) {
+    std::size_t cut = s + stretchBytes;
+    while (cut > s + stretchBytes / 2 && text.at(cut - 1) != ' ') --cut;
+    if (cut == s + stretchBytes / 2) {
+      cut = s + stretchBytes;
+      while (cut > s + stretchBytes - 4 && isContinuation(text.at(cut))) --cut;
+    }
+    starts.push_back(cut);
+  }
+  return stretchStarts_.emplace(line, std::move(starts)).first->second;
+}
+
+TextView::Stretch& TextView::stretch(std::size_t line, std::size_t index) {
+  auto& slot = stretches_[{line, index}];
+  if (slot) return *slot;
+  slot = std::make_unique<Stretch>();
+  Stretch& s = *slot;
+  const std::vector<std::size_t>& starts = stretchStarts(line);
+  s.start = starts[index];
+  s.end = index + 1 < starts.size() ? starts[index + 1] : edit_.text().lineEnd(line);
+  const std::string bytes = edit_.text().slice(s.start, s.end - s.start);
+  s.layout.setText(textForDisplay(bytes.data(), bytes.size(), s.unitByte));
+  s.layout.setFont(font());
+  QTextOption option;
+  option.setWrapMode(wrap_ ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  option.setTabStopDistance(8 * QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' ')));
+  s.layout.setTextOption(option);
+  s.layout.setCacheEnabled(true);
+  const qreal width = wrap_ ? std::max<qreal>(10, viewport()->width() - 2 * margin) : 1e6;
+  const int height = rowHeight();
+  int rows = 0;
+  s.layout.beginLayout();
+  for (QTextLine row = s.layout.createLine(); row.isValid(); row = s.layout.createLine()) {
+    row.setLineWidth(width);
+    row.setPosition(QPointF(0, rows * height));
+    s.width = std::max(s.width, row.naturalTextWidth());
+    ++rows;
+  }
+  s.layout.endLayout();
+  s.rows = std::max(rows, 1);
+  return s;
+}
+
+int TextView::unitOf(const Stretch& s, std::size_t pos) const {
+  const std::size_t rel = pos > s.start ? pos - s.start : 0;
+  return static_cast<int>(std::lower_bound(s.unitByte.begin(), s.unitByte.end(), rel) - s.unitByte.begin());
+}
+
+bool TextView::nextRow(Row& r) {
+  const std::size_t lines = edit_.text().lineCount();
+  if (wrap_) {
+    if (r.row + 1 < stretch(r.line, r.stretch).rows) {
+      ++r.row;
+      return true;
+    }
+    if (r.stretch + 1 < stretchStarts(r.line).size()) {
+      r = {r.line, r.stretch + 1, 0};
+      return true;
+    }
+  }
+  if (r.line + 1 >= lines) return false;
+  r = {r.line + 1, 0, 0};
+  return true;
+}
+
+bool TextView::prevRow(Row& r) {
+  if (wrap_) {
+    if (r.row > 0) {
+      --r.row;
+      return true;
+    }
+    if (r.stretch > 0) {
+      r = {r.line, r.stretch - 1, stretch(r.line, r.stretch - 1).rows - 1};
+      return true;
+    }
+  }
+  if (r.line == 0) return false;
+  r.line -= 1;
+  r.stretch = wrap_ ? stretchStarts(r.line).size() - 1 : 0;
+  r.row = wrap_ ? stretch(r.line, r.stretch).rows - 1 : 0;
+  return true;
+}
+
+TextView::Row TextView::rowOf(std::size_t pos) {
+  const std::size_t line = edit_.text().lineOf(pos);
+  if (!wrap_) return {line, 0, 0};
+  const std::vector<std::size_t>& starts = stretchStarts(line);
+  const auto index = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), pos) - starts.begin()) - 1;
+  const Stretch& s = stretch(line, index);
+  const QTextLine row = s.layout.lineForTextPosition(unitOf(s, pos));
+  return {line, index, row.isValid() ? row.lineNumber() : 0};
+}
+
+void TextView::clampTop() {
+  const std::size_t lines = edit_.text().lineCount();
+  if (top_.line >= lines) top_ = {lines - 1, 0, 0};
+  if (!wrap_) {
+    top_.stretch = 0;
+    top_.row = 0;
+    return;
+  }
+  if (top_.stretch >= stretchStarts(top_.line).size()) top_ = {top_.line, 0, 0};
+  top_.row = std::min(top_.row, stretch(top_.line, top_.stretch).rows - 1);
+}
+
+std::vector<TextView::Placed> TextView::placed() {
+  if (stretches_.size() > maxStretches) forgetLayout();
+  clampTop();
+  std::vector<Placed> out;
+  const qreal height = viewport()->height();
+  const int rowH = rowHeight();
+  const std::size_t lines = edit_.text().lineCount();
+  if (wrap_) {
+    Row r = top_;
+    qreal y = -static_cast<qreal>(r.row) * rowH;
+    for (;;) {
+      Stretch& s = stretch(r.line, r.stretch);
+      out.push_back({&s, QPointF(margin, y), r});
+      y += static_cast<qreal>(s.rows) * rowH;
+      if (y >= height) break;
+      if (r.stretch + 1 < stretchStarts(r.line).size()) {
+        r = {r.line, r.stretch + 1, 0};
+      } else if (r.line + 1 < lines) {
+        r = {r.line + 1, 0, 0};
+      } else {
+        break;
+      }
+    }
+    return out;
+  }
+  const qreal width = viewport()->width();
+  qreal y = 0;
+  for (std::size_t line = top_.line; line < lines && (y < height || out.empty()); ++line, y += rowH) {
+    qreal x = margin - horizontal_;
+    const std::size_t count = stretchStarts(line).size();
+    for (std::size_t i = 0; i < count && x < width; ++i) {
+      Stretch& s = stretch(line, i);
+      if (x + s.width >= 0 || i + 1 == count) out.push_back({&s, QPointF(x, y), {line, i, 0}});
+      x += s.width;
+    }
+  }
+  return out;
+}
+
+void TextView::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
+  painter.setPen(palette().color(QPalette::Text));
+  const QRectF clip(viewport()->rect());
+  const std::size_t selStart = edit_.selectionStart();
+  const std::size_t selEnd = edit_.selectionEnd();
+  const std::size_t cursor = edit_.cursor();
+  for (const Placed& p : placed()) {
+    const Stretch& s = *p.stretch;
+    QList<QTextLayout::FormatRange> selections;
+    if (selEnd > selStart && selEnd > s.start && selStart < s.end) {
+      QTextLayout::FormatRange range;
+      range.start = unitOf(s, std::max(selStart, s.start));
+      range.length = unitOf(s, std::min(selEnd, s.end)) - range.start;
+      range.format.setBackground(palette().highlight());
+      range.format.setForeground(palette().highlightedText());
+      selections.append(range);
+    }
+    s.layout.draw(&painter, p.origin, selections, clip);
+    const bool lastOfLine = s.end == edit_.text().lineEnd(p.first.line);
+    if (hasFocus() && cursor >= s.start && (cursor < s.end || (cursor == s.end && lastOfLine))) {
+      s.layout.drawCursor(&painter, p.origin, unitOf(s, cursor), 1);
+    }
+  }
+}
+
+std::size_t TextView::posAt(QPointF point) {
+  const std::vector<Placed> list = placed();
+  const int rowH = rowHeight();
+  if (wrap_) {
+    for (const Placed& p : list) {
+      const Stretch& s = *p.stretch;
+      const qreal bottom = p.origin.y() + static_cast<qreal>(s.rows) * rowH;
+      if (point.y() >= bottom && &p != &list.back()) continue;
+      const int row = std::clamp(static_cast<int>(std::floor((point.y() - p.origin.y()) / rowH)), p.first.row,
+                                 s.rows - 1);
+      return posOf(s, s.layout.lineAt(row).xToCursor(point.x() - p.origin.x()));
+    }
+    return edit_.text().size();
+  }
+  const std::size_t line =
+      std::min(top_.line + static_cast<std::size_t>(std::max(0.0, std::floor(point.y() / rowH))), list.back().first.line);
+  const Placed* chosen = nullptr;
+  for (const Placed& p : list) {
+    if (p.first.line != line) continue;
+    if (!chosen || point.x() >= p.origin.x()) chosen = &p;
+  }
+  return posOf(*chosen->stretch, chosen->stretch->layout.lineAt(0).xToCursor(point.x() - chosen->origin.x()));
+}
+
+qreal TextView::xOfCursor() {
+  const std::size_t cursor = edit_.cursor();
+  const Row r = rowOf(cursor);
+  if (wrap_) {
+    const Stretch& s = stretch(r.line, r.stretch);
+    return s.layout.lineAt(r.row).cursorToX(unitOf(s, cursor));
+  }
+  qreal x = 0;
+  const std::vector<std::size_t>& starts = stretchStarts(r.line);
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    Stretch& s = stretch(r.line, i);
+    if (cursor <= s.end || i + 1 == starts.size()) return x + s.layout.lineAt(0).cursorToX(unitOf(s, cursor));
+    x += s.width;
+  }
+  return x;
+}
+
+std::size_t TextView::posInRowAt(const Row& r, qreal x) {
+  const Stretch& s = stretch(r.line, r.stretch);
+  return posOf(s, s.layout.lineAt(r.row).xToCursor(x));
+}
+
+std::size_t TextView::posInLineAt(std::size_t line, qreal x) {
+  const std::size_t count = stretchStarts(line).size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const Stretch& s = stretch(line, i);
+    if (x < s.width || i + 1 == count) return posOf(s, s.layout.lineAt(0).xToCursor(x));
+    x -= s.width;
+  }
+  return edit_.text().lineStart(line);
+}
+
+void TextView::updateScrollBars() {
+  syncing_ = true;
+  const TextBuffer& text = edit_.text();
+  verticalScrollBar()->setRange(0, static_cast<int>(std::min<std::size_t>(text.lineCount() - 1, INT_MAX)));
+  verticalScrollBar()->setPageStep(visibleRows());
+  verticalScrollBar()->setValue(static_cast<int>(std::min<std::size_t>(top_.line, INT_MAX)));
+  if (wrap_) {
+    horizontalScrollBar()->setRange(0, 0);
+  } else {
+    const qreal widest = static_cast<qreal>(text.longestLine()) * QFontMetricsF(font()).averageCharWidth();
+    const qreal range = widest + 2 * margin - viewport()->width();
+    horizontalScrollBar()->setRange(0, static_cast<int>(std::clamp<qreal>(range, horizontal_, INT_MAX / 2)));
+    horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
+    horizontalScrollBar()->setValue(static_cast<int>(horizontal_));
+  }
+  syncing_ = false;
+}
+
+void TextView::showCursor() {
+  clampTop();
+  const Row cursor = rowOf(edit_.cursor());
+  const int rows = visibleRows();
+  if (cursor < top_) {
+    top_ = cursor;
+  } else {
+    Row r = top_;
+    bool visible = r == cursor;
+    for (int i = 1; i < rows && !visible && nextRow(r); ++i) visible = r == cursor;
+    if (!visible) {
+      top_ = cursor;
+      for (int i = 1; i < rows && prevRow(top_); ++i) {
+      }
+    }
+  }
+  if (!wrap_) {
+    const qreal x = xOfCursor();
+    const qreal width = viewport()->width() - 2 * margin;
+    if (x < horizontal_) horizontal_ = std::max<qreal>(0, x - width / 4);
+    if (x > horizontal_ + width) horizontal_ = x - width * 3 / 4;
+  }
+  updateScrollBars();
+  viewport()->update();
+}
+
+void TextView::scrollRows(int rows) {
+  clampTop();
+  for (; rows > 0 && nextRow(top_); --rows) {
+  }
+  for (; rows < 0 && prevRow(top_); ++rows) {
+  }
+  updateScrollBars();
+  viewport()->update();
+}
+
+void TextView::textChanged(bool showCursorToo) {
+  forgetLayout();
+  clampTop();
+  if (showCursorToo) {
+    showCursor();
+  } else {
+    updateScrollBars();
+    viewport()->update();
+  }
+}
+
+void TextView::edited() {
+  column_ = -1;
+  textChanged(true);
+}
+
+void TextView::moveCursor(std::size_t pos, bool select, bool keepColumn) {
+  if (!keepColumn) column_ = -1;
+  edit_.setCursor(pos, select);
+  showCursor();
+}
+
+void TextView::setWordWrap(bool wrap) {
+  wrap_ = wrap;
+  horizontal_ = 0;
+  top_.stretch = 0;
+  top_.row = 0;
+  setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  textChanged(false);
+}
+
+void TextView::copy() {
+  if (!edit_.hasSelection()) return;
+  const std::string bytes = edit_.text().slice(edit_.selectionStart(), edit_.selectionEnd() - edit_.selectionStart());
+  QApplication::clipboard()->setText(textFromBytes(bytes.data(), bytes.size(), false));
+}
+
+void TextView::cut() {
+  if (!edit_.hasSelection()) return;
+  copy();
+  edit_.replaceSelection({});
+  edited();
+}
+
+void TextView::paste() {
+  const QString text = QApplication::clipboard()->text();
+  if (text.isEmpty()) return;
+  std::string raw;
+  appendBytesOfText(raw, text.constData(), static_cast<std::size_t>(text.size()));
+  std::string bytes;
+  bool afterCR = false;
+  appendWithLineFeeds(bytes, raw.data(), raw.size(), afterCR);
+  edit_.replaceSelection(bytes);
+  edited();
+}
+
+void TextView::undo() {
+  if (edit_.undo()) edited();
+}
+
+void TextView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  if (wrap_) forgetLayout();
+  updateScrollBars();
+}
+
+void TextView::changeEvent(QEvent* event) {
+  QAbstractScrollArea::changeEvent(event);
+  if (event->type() == QEvent::FontChange) {
+    forgetLayout();
+    updateScrollBars();
+  }
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) viewport()->update();
+}
+
+void TextView::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  viewport()->update();
+}
+
+void TextView::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  viewport()->update();
+}
+
+void TextView::keyPressEvent(QKeyEvent* event) {
+  if (busy_) return;
+  const TextBuffer& text = edit_.text();
+  const std::size_t cursor = edit_.cursor();
+  const Qt::KeyboardModifiers mods = event->modifiers();
+  const bool shift = mods & Qt::ShiftModifier;
+  const bool ctrl = mods & Qt::ControlModifier;
+  const int key = event->key();
+  auto charBefore = [&](std::size_t pos) {
+    if (pos == 0) return pos;
+    std::size_t back = pos - 1;
+    while (back > 0 && pos - back < 4 && isContinuation(text.at(back))) --back;
+    const std::string bytes = text.slice(back, pos - back);
+    return utf8Length(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == pos - back ? back
+                                                                                                         : pos - 1;
+  };
+  auto charAfter = [&](std::size_t pos) {
+    if (pos >= text.size()) return text.size();
+    const std::string bytes = text.slice(pos, 4);
+    return pos + std::max<std::size_t>(1, utf8Length(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+  };
+  auto wordBefore = [&](std::size_t pos) {
+    while (pos > 0 && !isWordByte(text.at(pos - 1))) --pos;
+    while (pos > 0 && isWordByte(text.at(pos - 1))) --pos;
+    return pos;
+  };
+  auto wordAfter = [&](std::size_t pos) {
+    while (pos < text.size() && isWordByte(text.at(pos))) ++pos;
+    while (pos < text.size() && !isWordByte(text.at(pos))) ++pos;
+    return pos;
+  };
+  auto removeOr = [&](std::size_t from, std::size_t to) {
+    if (edit_.hasSelection()) {
+      edit_.replaceSelection({});
+    } else if (from < to) {
+      edit_.erase(from, to - from);
+    }
+    edited();
+  };
+  auto vertical = [&](int rows) {
+    if (column_ < 0) column_ = xOfCursor();
+    Row r = rowOf(cursor);
+    bool moved = false;
+    for (; rows > 0 && nextRow(r); --rows) moved = true;
+    for (; rows < 0 && prevRow(r); ++rows) moved = true;
+    std::size_t pos = rows > 0 ? text.size() : 0;
+    if (moved || rows == 0) pos = wrap_ ? posInRowAt(r, column_) : posInLineAt(r.line, column_);
+    moveCursor(pos, shift, true);
+  };
+
+  if (event->matches(QKeySequence::Copy) || (key == Qt::Key_Insert && mods == Qt::ControlModifier)) {
+    copy();
+  } else if (event->matches(QKeySequence::Cut) || (key == Qt::Key_Delete && mods == Qt::ShiftModifier)) {
+    cut();
+  } else if (event->matches(QKeySequence::Paste) || (key == Qt::Key_Insert && mods == Qt::ShiftModifier)) {
+    paste();
+  } else if (event->matches(QKeySequence::Undo)) {
+    undo();
+  } else if (event->matches(QKeySequence::SelectAll)) {
+    edit_.select(0, text.size());
+    showCursor();
+  } else if (key == Qt::Key_Left) {
+    if (edit_.hasSelection() && !shift) {
+      moveCursor(edit_.selectionStart(), false);
+    } else {
+      moveCursor(ctrl ? wordBefore(cursor) : charBefore(cursor), shift);
+    }
+  } else if (key == Qt::Key_Right) {
+    if (edit_.hasSelection() && !shift) {
+      moveCursor(edit_.selectionEnd(), false);
+    } else {
+      moveCursor(ctrl ? wordAfter(cursor) : charAfter(cursor), shift);
+    }
+  } else if (key == Qt::Key_Up) {
+    vertical(-1);
+  } else if (key == Qt::Key_Down) {
+    vertical(1);
+  } else if (key == Qt::Key_PageUp) {
+    scrollRows(-(visibleRows() - 1));
+    vertical(-(visibleRows() - 1));
+  } else if (key == Qt::Key_PageDown) {
+    scrollRows(visibleRows() - 1);
+    vertical(visibleRows() - 1);
+  } else if (key == Qt::Key_Home) {
+    moveCursor(ctrl ? 0 : text.lineStart(text.lineOf(cursor)), shift);
+  } else if (key == Qt::Key_End) {
+    moveCursor(ctrl ? text.size() : text.lineEnd(text.lineOf(cursor)), shift);
+  } else if (key == Qt::Key_Backspace) {
+    removeOr(charBefore(cursor), cursor);
+  } else if (key == Qt::Key_Delete) {
+    removeOr(cursor, charAfter(cursor));
+  } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    edit_.replaceSelection("\n", true);
+    edited();
+  } else if (key == Qt::Key_Tab && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+    edit_.replaceSelection("\t", true);
+    edited();
+  } else if (!event->text().isEmpty() && event->text().at(0).isPrint() &&
+             !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    edit_.replaceSelection(event->text().toUtf8().toStdString(), true);
+    edited();
+  } else {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void TextView::inputMethodEvent(QInputMethodEvent* event) {
+  if (busy_ || event->commitString().isEmpty()) return;
+  edit_.replaceSelection(event->commitString().toUtf8().toStdString(), true);
+  edited();
+}
+
+QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (query == Qt::ImEnabled) return true;
+  return QAbstractScrollArea::inputMethodQuery(query);
+}
+
+void TextView::mousePressEvent(QMouseEvent* event) {
+  if (busy_ || event->button() != Qt::LeftButton) return;
+  dragging_ = true;
+  moveCursor(posAt(event->position()), event->modifiers() & Qt::ShiftModifier);
+}
+
+void TextView::mouseMoveEvent(QMouseEvent* event) {
+  if (busy_ || !dragging_ || !(event->buttons() & Qt::LeftButton)) return;
+  const QPointF at = event->position();
+  if (at.y() < 0) scrollRows(-1);
+  if (at.y() > viewport()->height()) scrollRows(1);
+  const QPointF inside(at.x(), std::clamp<qreal>(at.y(), 0, viewport()->height() - 1));
+  edit_.setCursor(posAt(inside), true);
+  viewport()->update();
+}
+
+void TextView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) dragging_ = false;
+}
+
+void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (busy_ || event->button() != Qt::LeftButton) return;
+  const TextBuffer& text = edit_.text();
+  std::size_t start = posAt(event->position());
+  std::size_t end = start;
+  while (start > 0 && isWordByte(text.at(start - 1))) --start;
+  while (end < text.size() && isWordByte(text.at(end))) ++end;
+  edit_.select(start, end);
+  viewport()->update();
+}
+
+void TextView::wheelEvent(QWheelEvent* event) {
+  const QPoint delta = event->angleDelta();
+  if (delta.y() != 0) scrollRows(-delta.y() / 40);  // three rows a notch
+  if (delta.x() != 0 && !wrap_) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
+  event->accept();
+}

@@ -1,0 +1,114 @@
+// The display's widget: shows and edits a TextEditing. Only what is on screen is laid out (Qt's
+// QTextLayout); a line longer than a few thousand bytes is laid out in stretches, only those on
+// screen. The vertical scroll bar counts lines; with word wrap the top may stand inside a line.
+// Private to the layer.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QTextLayout>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/qt/textEditing.h"
+
+class TextView : public QAbstractScrollArea {
+ public:
+  explicit TextView(QWidget* parent);
+  ~TextView() override;
+
+  TextEditing& editing() { return edit_; }
+  const TextEditing& editing() const { return edit_; }
+  // After editing() was changed from outside: lays out again and repaints; with showCursor the view
+  // scrolls to the cursor.
+  void textChanged(bool showCursor);
+  // While busy (a file going in or out in pieces) the view takes no input.
+  void setBusy(bool busy) { busy_ = busy; }
+  // Scrolls so that the cursor is on screen.
+  void showCursor();
+
+  void setWordWrap(bool wrap);
+  bool wordWrap() const { return wrap_; }
+  void copy();
+  void cut();
+  void paste();
+  void undo();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void scrollContentsBy(int, int) override { viewport()->update(); }
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  // One laid-out stretch of a line.
+  struct Stretch {
+    std::size_t start = 0;  // bytes of the text
+    std::size_t end = 0;
+    QTextLayout layout;
+    std::vector<std::uint32_t> unitByte;  // byte (from start) of each UTF-16 unit, and of the end
+    int rows = 1;
+    qreal width = 0;
+  };
+  // A screen row: the line, its stretch and the row within that stretch.
+  struct Row {
+    std::size_t line = 0;
+    std::size_t stretch = 0;
+    int row = 0;
+    bool operator<(const Row& o) const {
+      return line != o.line ? line < o.line : stretch != o.stretch ? stretch < o.stretch : row < o.row;
+    }
+    bool operator==(const Row& o) const { return line == o.line && stretch == o.stretch && row == o.row; }
+  };
+  // A stretch as it stands on screen: its layout's origin in viewport coordinates.
+  struct Placed {
+    Stretch* stretch;
+    QPointF origin;
+    Row first;
+  };
+
+  const std::vector<std::size_t>& stretchStarts(std::size_t line);
+  Stretch& stretch(std::size_t line, std::size_t index);
+  int unitOf(const Stretch& s, std::size_t pos) const;
+  std::size_t posOf(const Stretch& s, int unit) const { return s.start + s.unitByte[static_cast<std::size_t>(unit)]; }
+  bool nextRow(Row& r);
+  bool prevRow(Row& r);
+  Row rowOf(std::size_t pos);
+  std::vector<Placed> placed();
+  std::size_t posAt(QPointF point);
+  qreal xOfCursor();
+  std::size_t posInRowAt(const Row& r, qreal x);
+  std::size_t posInLineAt(std::size_t line, qreal x);
+  void clampTop();
+  void forgetLayout();
+  void updateScrollBars();
+  void scrollRows(int rows);
+  void moveCursor(std::size_t pos, bool select, bool keepColumn = false);
+  void edited();
+  int visibleRows() const;
+  int rowHeight() const;
+
+  TextEditing edit_;
+  bool wrap_ = false;
+  bool busy_ = false;
+  bool dragging_ = false;
+  bool syncing_ = false;
+  Row top_;
+  qreal horizontal_ = 0;
+  qreal column_ = -1;  // the x that up and down keep, -1 when none
+  std::map<std::pair<std::size_t, std::size_t>, std::unique_ptr<Stretch>> stretches_;
+  std::map<std::size_t, std::vector<std::size_t>> stretchStarts_;
+};

@@ -1,0 +1,127 @@
+// The display's text and its editing, against a plain string doing the same edits: bytes, line
+// starts, the cursor and undo.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/qt/textEditing.h"
+
+namespace {
+
+// Every line's start and end and every position's line, as a plain string gives them.
+void expectSameText(const TextBuffer& buffer, const std::string& text) {
+  ASSERT_EQ(buffer.slice(0, buffer.size()), text);
+  std::vector<std::size_t> starts{0};
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') starts.push_back(i + 1);
+  }
+  ASSERT_EQ(buffer.lineCount(), starts.size());
+  std::size_t longest = 0;
+  for (std::size_t line = 0; line < starts.size(); ++line) {
+    const std::size_t end = line + 1 < starts.size() ? starts[line + 1] - 1 : text.size();
+    ASSERT_EQ(buffer.lineStart(line), starts[line]) << line;
+    ASSERT_EQ(buffer.lineEnd(line), end) << line;
+    longest = std::max(longest, end - starts[line]);
+    for (std::size_t pos = starts[line]; pos <= end; ++pos) ASSERT_EQ(buffer.lineOf(pos), line) << pos;
+  }
+  EXPECT_GE(buffer.longestLine(), longest);
+}
+
+TEST(TextEditing, EditsAnywhereKeepBytesAndLinesAndUndoGoesBackStepByStep) {
+  std::mt19937 rng(42);
+  TextEditing edit;
+  std::string text;
+  std::vector<std::string> before;
+  const std::string pieces[] = {"a", "\n", "bc\n", "\n\n", "line\nnext", "\xC3\xA9", "long text without a break"};
+  for (int step = 0; step < 300; ++step) {
+    SCOPED_TRACE(step);
+    const std::string was = text;
+    const std::size_t pos = std::uniform_int_distribution<std::size_t>(0, text.size())(rng);
+    if (text.empty() || rng() % 3 != 0) {
+      const std::string& piece = pieces[rng() % std::size(pieces)];
+      edit.insert(pos, piece.data(), piece.size());
+      text.insert(pos, piece);
+    } else {
+      const std::size_t n = std::uniform_int_distribution<std::size_t>(1, 12)(rng);
+      edit.erase(pos, n);
+      text.erase(pos, std::min(n, text.size() - std::min(pos, text.size())));
+    }
+    expectSameText(edit.text(), text);
+    if (text != was) before.push_back(was);  // an erase at the end changes nothing and leaves no step
+  }
+  while (!before.empty()) {
+    SCOPED_TRACE(before.size());
+    ASSERT_TRUE(edit.undo());
+    expectSameText(edit.text(), before.back());
+    before.pop_back();
+  }
+  EXPECT_FALSE(edit.undo());
+}
+
+TEST(TextEditing, CursorAndAnchorFollowEdits) {
+  struct Row {
+    const char* name;
+    std::size_t cursor, anchor;  // in "0123456789"
+    bool insert;
+    std::size_t pos, n;
+    std::size_t cursorAfter, anchorAfter;
+  };
+  const Row rows[] = {
+      {"insert before both", 5, 7, true, 2, 3, 8, 10},
+      {"insert at the cursor moves it along", 5, 5, true, 5, 3, 8, 8},
+      {"insert behind both", 2, 3, true, 6, 3, 2, 3},
+      {"erase before both", 5, 7, false, 0, 2, 3, 5},
+      {"erase around the cursor", 5, 8, false, 4, 2, 4, 6},
+      {"erase of the whole selection", 3, 6, false, 2, 5, 2, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TextEditing edit;
+    edit.insert(0, "0123456789", 10);
+    edit.select(row.anchor, row.cursor);
+    if (row.insert) {
+      edit.insert(row.pos, "xxx", row.n);
+    } else {
+      edit.erase(row.pos, row.n);
+    }
+    EXPECT_EQ(edit.cursor(), row.cursorAfter);
+    EXPECT_EQ(edit.anchor(), row.anchorAfter);
+  }
+}
+
+TEST(TextEditing, StepsAndTypingUndoAsOne) {
+  TextEditing edit;
+  edit.insert(0, "old\n", 4);
+  edit.resetChanged();
+
+  edit.beginStep();  // a file going in piece by piece
+  for (const char* piece : {"one\n", "two\n", "three"}) edit.insert(edit.cursor(), piece, std::strlen(piece));
+  edit.endStep();
+  EXPECT_TRUE(edit.isChanged());
+  edit.setCursor(0);
+  for (const char* typed : {"a", "b", "c"}) edit.replaceSelection(typed, true);
+  EXPECT_EQ(edit.text().slice(0, 99), "abcold\none\ntwo\nthree");
+
+  ASSERT_TRUE(edit.undo());
+  EXPECT_EQ(edit.text().slice(0, 99), "old\none\ntwo\nthree");
+  ASSERT_TRUE(edit.undo());
+  EXPECT_EQ(edit.text().slice(0, 99), "old\n");
+  EXPECT_EQ(edit.text().lineCount(), 2u);
+
+  edit.select(0, 2);  // typing over a selection: erase and insert undo together
+  edit.replaceSelection("X", true);
+  EXPECT_EQ(edit.text().slice(0, 99), "Xd\n");
+  ASSERT_TRUE(edit.undo());
+  EXPECT_EQ(edit.text().slice(0, 99), "old\n");
+
+  edit.clear();
+  EXPECT_FALSE(edit.isChanged());
+  EXPECT_FALSE(edit.undo());
+  EXPECT_EQ(edit.text().lineCount(), 1u);
+}
+
+}  // namespace
