@@ -1,5 +1,6 @@
 // IMultiLineEdit: the editable multi-line text control. Lines are the control's own (paragraphs), not
-// wrapped screen rows. Bytes that are not valid UTF-8 survive the trip in and out unchanged.
+// wrapped screen rows. Bytes that are not valid UTF-8 survive the trip in and out unchanged. Positions
+// count bytes of the text from its start (a character beyond ASCII takes several).
 #pragma once
 
 #include "platform/IString.h"
@@ -22,7 +23,7 @@ class IMultiLineEdit : public IWindow {
   // Lines, an empty last line not counted: 0 for an empty control.
   unsigned long numberOfLines() const;
 
-  IMultiLineEdit& setCursorPosition(unsigned long position);  // in characters from the start
+  IMultiLineEdit& setCursorPosition(unsigned long position);
   unsigned long cursorPosition() const;
   IMultiLineEdit& setCursorLinePosition(unsigned long line);  // start of that line
   unsigned long cursorLinePosition() const;
@@ -38,8 +39,10 @@ class IMultiLineEdit : public IWindow {
   IMultiLineEdit& addAsLast(const char* text, EOLFormat format = cfText);
 
   // All bytes of the file but its last go in at the cursor (CR LF, lone CR and lone LF each end a
-  // line); the cursor ends behind them. Returns the bytes taken; 0, inserting nothing, when the file
-  // cannot be opened or holds fewer than two bytes.
+  // line); the cursor ends behind them, and undo takes them out again in one step. Returns the bytes
+  // taken; 0, inserting nothing, when the file cannot be opened or read or holds fewer than two bytes.
+  // A big file goes in piece by piece and the window answers between the pieces, also when the
+  // import runs on the user-interface thread.
   unsigned long importFromFile(const char* fileName, EOLFormat format = cfText);
   // The whole text with CR LF line ends, then one byte 0x1A. Returns the text bytes written; 0 when
   // the control is empty (nothing is opened) or the file cannot be written. "PRN" is the printer.

@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::size_t stretchBytes = 4096;  // a longer line is laid out in stretches of about this
 constexpr qreal margin = 4;
-constexpr std::size_t maxStretches = 4096;  // laid-out stretches kept at most
+constexpr std::size_t maxStretches = 1024;  // laid-out stretches kept at most
 
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -197,7 +197,7 @@ std::vector<TextView::Placed> TextView::placed() {
   for (std::size_t line = top_.line; line < lines && (y < height || out.empty()); ++line, y += rowH) {
     qreal x = margin - horizontal_;
     const std::size_t count = stretchStarts(line).size();
-    for (std::size_t i = 0; i < count && x < width; ++i) {
+    for (std::size_t i = 0; i < count && (x < width || i == 0); ++i) {
       Stretch& s = stretch(line, i);
       if (x + s.width >= 0 || i + 1 == count) out.push_back({&s, QPointF(x, y), {line, i, 0}});
       x += s.width;
@@ -235,6 +235,7 @@ void TextView::paintEvent(QPaintEvent*) {
 
 std::size_t TextView::posAt(QPointF point) {
   const std::vector<Placed> list = placed();
+  if (list.empty()) return 0;
   const int rowH = rowHeight();
   if (wrap_) {
     for (const Placed& p : list) {
