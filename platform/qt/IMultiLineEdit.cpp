@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/qt/byteText.h"
+#include "platform/qt/displayFont.h"
 #include "platform/qt/events.h"
 #include "platform/qt/printer.h"
 #include "platform/qt/textView.h"
@@ -117,6 +118,7 @@ IMultiLineEdit::IMultiLineEdit(unsigned long id, IWindow* parent, IWindow*, cons
     // The second mouse button's double-click belongs to the program, so no context menu takes it.
     view->setContextMenuPolicy(Qt::PreventContextMenu);
     view->viewport()->installEventFilter(new ClickFilter(this, view));
+    view->setFont(defaultDisplayFont());
     if (!rect.isEmpty() && view->parentWidget()) {
       const int parentHeight = view->parentWidget()->height();  // rect counts from the parent's lower left
       view->setGeometry(static_cast<int>(rect.left), parentHeight - static_cast<int>(rect.top),

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "platform/qt/byteText.h"
+#include "platform/qt/displayFont.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TextView::Stretch& TextView::stretch(std::size_t line, std::size_t index) {
   s.layout.setFont(font());
   QTextOption option;
   option.setWrapMode(wrap_ ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-  option.setTabStopDistance(8 * QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' ')));
+  option.setTabStopDistance(tabStopDistance(font()));
   s.layout.setTextOption(option);
   s.layout.setCacheEnabled(true);
   const qreal width = wrap_ ? std::max<qreal>(10, viewport()->width() - 2 * margin) : 1e6;
@@ -206,6 +207,22 @@ std::vector<TextView::Placed> TextView::placed() {
   return out;
 }
 
+bool TextView::holdsCursor(const Placed& p) const {
+  const std::size_t cursor = edit_.cursor();
+  const Stretch& s = *p.stretch;
+  return cursor >= s.start && (cursor < s.end || (cursor == s.end && s.end == edit_.text().lineEnd(p.first.line)));
+}
+
+QRectF TextView::cursorRect() {
+  for (const Placed& p : placed()) {
+    if (!holdsCursor(p)) continue;
+    const int unit = unitOf(*p.stretch, edit_.cursor());
+    const QTextLine row = p.stretch->layout.lineForTextPosition(unit);
+    return QRectF(p.origin + QPointF(row.cursorToX(unit), row.y()), QSizeF(1, row.height()));
+  }
+  return {};
+}
+
 void TextView::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
   painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
@@ -226,10 +243,7 @@ void TextView::paintEvent(QPaintEvent*) {
       selections.append(range);
     }
     s.layout.draw(&painter, p.origin, selections, clip);
-    const bool lastOfLine = s.end == edit_.text().lineEnd(p.first.line);
-    if (hasFocus() && cursor >= s.start && (cursor < s.end || (cursor == s.end && lastOfLine))) {
-      s.layout.drawCursor(&painter, p.origin, unitOf(s, cursor), 1);
-    }
+    if (hasFocus() && holdsCursor(p)) s.layout.drawCursor(&painter, p.origin, unitOf(s, cursor), 1);
   }
 }
 
@@ -545,6 +559,7 @@ void TextView::inputMethodEvent(QInputMethodEvent* event) {
 
 QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
   if (query == Qt::ImEnabled) return true;
+  if (query == Qt::ImCursorRectangle) return const_cast<TextView*>(this)->cursorRect();
   return QAbstractScrollArea::inputMethodQuery(query);
 }
 

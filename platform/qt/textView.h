@@ -29,6 +29,8 @@ class TextView : public QAbstractScrollArea {
   void setBusy(bool busy) { busy_ = busy; }
   // Scrolls so that the cursor is on screen.
   void showCursor();
+  // Where the cursor stands in the viewport; empty when it is not on screen.
+  QRectF cursorRect();
 
   void setWordWrap(bool wrap);
   bool wordWrap() const { return wrap_; }
@@ -88,6 +90,7 @@ class TextView : public QAbstractScrollArea {
   bool prevRow(Row& r);
   Row rowOf(std::size_t pos);
   std::vector<Placed> placed();
+  bool holdsCursor(const Placed& p) const;
   std::size_t posAt(QPointF point);
   qreal xOfCursor();
   std::size_t posInRowAt(const Row& r, qreal x);
