@@ -381,6 +381,14 @@ TEST_F(Display, ClickPutsTheCursorUnderThePointer) {
   EXPECT_EQ(display.cursorLinePosition(), 1u);
   EXPECT_GT(display.cursorPosition(), 6u + 2 * 20);
   EXPECT_LT(display.cursorPosition(), 6u + words.size());
+
+  // Half-way down the scroll bar is half-way through the long line.
+  QScrollBar* bar = view->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 100);
+  bar->setValue(bar->maximum() / 2);
+  click(2, row / 2);
+  EXPECT_GT(display.cursorPosition(), words.size() / 4);
+  EXPECT_LT(display.cursorPosition(), words.size() * 3 / 4);
 }
 
 TEST_F(Display, HoldingTheRefreshSuspendsPaintingUntilReleased) {

@@ -18,6 +18,7 @@ namespace {
 constexpr std::size_t stretchBytes = 4096;  // a longer line is laid out in stretches of about this
 constexpr qreal margin = 4;
 constexpr std::size_t maxStretches = 1024;  // laid-out stretches kept at most
+constexpr std::size_t maxLinesScrolledByRows = 100000;
 
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -34,7 +35,7 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
   viewport()->setCursor(Qt::IBeamCursor);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
     if (syncing_) return;
-    top_ = {static_cast<std::size_t>(value), 0, 0};
+    top_ = scrollsByRows() ? topOfScrollValue(static_cast<std::size_t>(value)) : Row{static_cast<std::size_t>(value), 0, 0};
     viewport()->update();
   });
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
@@ -54,6 +55,35 @@ int TextView::visibleRows() const { return std::max(1, viewport()->height() / ro
 void TextView::forgetLayout() {
   stretches_.clear();
   stretchStarts_.clear();
+  rowStarts_.clear();
+}
+
+bool TextView::scrollsByRows() const { return wrap_ && edit_.text().lineCount() <= maxLinesScrolledByRows; }
+
+std::size_t TextView::estimatedRows(std::size_t bytes) const {
+  const qreal perRow = std::max<qreal>(1, (viewport()->width() - 2 * margin) / QFontMetricsF(font()).averageCharWidth());
+  return std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(static_cast<qreal>(bytes) / perRow)));
+}
+
+std::size_t TextView::scrollValueOfTop() {
+  std::size_t value = rowStarts_[top_.line];
+  const std::vector<std::size_t>& starts = stretchStarts(top_.line);
+  for (std::size_t i = 0; i < top_.stretch; ++i) value += estimatedRows(starts[i + 1] - starts[i]);
+  return std::min(value + static_cast<std::size_t>(top_.row), rowStarts_[top_.line + 1] - 1);
+}
+
+TextView::Row TextView::topOfScrollValue(std::size_t value) {
+  const auto next = std::upper_bound(rowStarts_.begin(), rowStarts_.end() - 1, value);
+  const std::size_t line = static_cast<std::size_t>(next - rowStarts_.begin()) - 1;
+  std::size_t rows = value - rowStarts_[line];
+  const std::vector<std::size_t>& starts = stretchStarts(line);
+  std::size_t index = 0;
+  for (; index + 1 < starts.size(); ++index) {
+    const std::size_t here = estimatedRows(starts[index + 1] - starts[index]);
+    if (rows < here) break;
+    rows -= here;
+  }
+  return {line, index, static_cast<int>(std::min<std::size_t>(rows, stretch(line, index).rows - 1))};
 }
 
 const std::vector<std::size_t>& TextView::stretchStarts(std::size_t line) {
@@ -307,9 +337,24 @@ std::size_t TextView::posInLineAt(std::size_t line, qreal x) {
 void TextView::updateScrollBars() {
   syncing_ = true;
   const TextBuffer& text = edit_.text();
-  verticalScrollBar()->setRange(0, static_cast<int>(std::min<std::size_t>(text.lineCount() - 1, INT_MAX)));
+  if (scrollsByRows()) {
+    if (rowStarts_.empty()) {
+      rowStarts_.reserve(text.lineCount() + 1);
+      std::size_t rows = 0;
+      for (std::size_t line = 0; line < text.lineCount(); ++line) {
+        rowStarts_.push_back(rows);
+        rows += estimatedRows(text.lineEnd(line) - text.lineStart(line));
+      }
+      rowStarts_.push_back(rows);
+    }
+    clampTop();
+    verticalScrollBar()->setRange(0, static_cast<int>(std::min<std::size_t>(rowStarts_.back() - 1, INT_MAX)));
+    verticalScrollBar()->setValue(static_cast<int>(std::min<std::size_t>(scrollValueOfTop(), INT_MAX)));
+  } else {
+    verticalScrollBar()->setRange(0, static_cast<int>(std::min<std::size_t>(text.lineCount() - 1, INT_MAX)));
+    verticalScrollBar()->setValue(static_cast<int>(std::min<std::size_t>(top_.line, INT_MAX)));
+  }
   verticalScrollBar()->setPageStep(visibleRows());
-  verticalScrollBar()->setValue(static_cast<int>(std::min<std::size_t>(top_.line, INT_MAX)));
   if (wrap_) {
     horizontalScrollBar()->setRange(0, 0);
   } else {

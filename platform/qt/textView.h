@@ -1,6 +1,7 @@
 // The display's widget: shows and edits a TextEditing. Only what is on screen is laid out (Qt's
 // QTextLayout); a line longer than a few thousand bytes is laid out in stretches, only those on
-// screen. The vertical scroll bar counts lines; with word wrap the top may stand inside a line.
+// screen. The vertical scroll bar counts lines; with word wrap the top may stand inside a line, and
+// for a text of not too many lines the scroll bar counts its rows as estimated from line lengths.
 // Private to the layer.
 #pragma once
 
@@ -98,6 +99,10 @@ class TextView : public QAbstractScrollArea {
   void clampTop();
   void forgetLayout();
   void updateScrollBars();
+  bool scrollsByRows() const;
+  std::size_t estimatedRows(std::size_t bytes) const;
+  std::size_t scrollValueOfTop();
+  Row topOfScrollValue(std::size_t value);
   void scrollRows(int rows);
   void moveCursor(std::size_t pos, bool select, bool keepColumn = false);
   void edited();
@@ -114,4 +119,5 @@ class TextView : public QAbstractScrollArea {
   qreal column_ = -1;  // the x that up and down keep, -1 when none
   std::map<std::pair<std::size_t, std::size_t>, std::unique_ptr<Stretch>> stretches_;
   std::map<std::size_t, std::vector<std::size_t>> stretchStarts_;
+  std::vector<std::size_t> rowStarts_;  // when scrolling by rows: each line's first row, then the total
 };
