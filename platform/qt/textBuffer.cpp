@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 std::vector<std::size_t> lineBreaksOf(const char* bytes, std::size_t n) {
   std::vector<std::size_t> breaks;
@@ -110,6 +112,14 @@ void TextBuffer::erase(std::size_t pos, std::size_t n) {
 }
 
 void TextBuffer::clear() {
+  // Giving a big text's pages back takes a while; the thread that asked for the clearing goes on.
+  if (capacity_ >= (std::size_t{16} << 20)) {
+    try {
+      std::thread([data = std::move(data_), starts = std::move(starts_)] {}).detach();
+    } catch (const std::system_error&) {
+      // no thread: given back here, with whatever the failed start left
+    }
+  }
   data_.reset();
   capacity_ = gapStart_ = gapEnd_ = 0;
   std::vector<std::size_t>{0}.swap(starts_);

@@ -65,7 +65,21 @@ std::size_t TextView::estimatedRows(std::size_t bytes) const {
   return std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(static_cast<qreal>(bytes) / perRow)));
 }
 
+const std::vector<std::size_t>& TextView::rowStarts() {
+  if (!rowStarts_.empty()) return rowStarts_;
+  const TextBuffer& text = edit_.text();
+  rowStarts_.reserve(text.lineCount() + 1);
+  std::size_t rows = 0;
+  for (std::size_t line = 0; line < text.lineCount(); ++line) {
+    rowStarts_.push_back(rows);
+    rows += estimatedRows(text.lineEnd(line) - text.lineStart(line));
+  }
+  rowStarts_.push_back(rows);
+  return rowStarts_;
+}
+
 std::size_t TextView::scrollValueOfTop() {
+  rowStarts();
   std::size_t value = rowStarts_[top_.line];
   const std::vector<std::size_t>& starts = stretchStarts(top_.line);
   for (std::size_t i = 0; i < top_.stretch; ++i) value += estimatedRows(starts[i + 1] - starts[i]);
@@ -73,6 +87,7 @@ std::size_t TextView::scrollValueOfTop() {
 }
 
 TextView::Row TextView::topOfScrollValue(std::size_t value) {
+  rowStarts();
   const auto next = std::upper_bound(rowStarts_.begin(), rowStarts_.end() - 1, value);
   const std::size_t line = static_cast<std::size_t>(next - rowStarts_.begin()) - 1;
   std::size_t rows = value - rowStarts_[line];
@@ -199,7 +214,7 @@ void TextView::clampTop() {
 }
 
 std::vector<TextView::Placed> TextView::placed() {
-  if (stretches_.size() > maxStretches) forgetLayout();
+  if (stretches_.size() > maxStretches) stretches_.clear();
   clampTop();
   std::vector<Placed> out;
   const qreal height = viewport()->height();
@@ -338,17 +353,8 @@ void TextView::updateScrollBars() {
   syncing_ = true;
   const TextBuffer& text = edit_.text();
   if (scrollsByRows()) {
-    if (rowStarts_.empty()) {
-      rowStarts_.reserve(text.lineCount() + 1);
-      std::size_t rows = 0;
-      for (std::size_t line = 0; line < text.lineCount(); ++line) {
-        rowStarts_.push_back(rows);
-        rows += estimatedRows(text.lineEnd(line) - text.lineStart(line));
-      }
-      rowStarts_.push_back(rows);
-    }
     clampTop();
-    verticalScrollBar()->setRange(0, static_cast<int>(std::min<std::size_t>(rowStarts_.back() - 1, INT_MAX)));
+    verticalScrollBar()->setRange(0, static_cast<int>(std::min<std::size_t>(rowStarts().back() - 1, INT_MAX)));
     verticalScrollBar()->setValue(static_cast<int>(std::min<std::size_t>(scrollValueOfTop(), INT_MAX)));
   } else {
     verticalScrollBar()->setRange(0, static_cast<int>(std::min<std::size_t>(text.lineCount() - 1, INT_MAX)));

@@ -101,6 +101,7 @@ class TextView : public QAbstractScrollArea {
   void updateScrollBars();
   bool scrollsByRows() const;
   std::size_t estimatedRows(std::size_t bytes) const;
+  const std::vector<std::size_t>& rowStarts();
   std::size_t scrollValueOfTop();
   Row topOfScrollValue(std::size_t value);
   void scrollRows(int rows);
