@@ -43,10 +43,32 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
     horizontal_ = value;
     viewport()->update();
   });
+  connect(&blink_, &QTimer::timeout, this, [this] {
+    cursorShown_ = !cursorShown_;
+    viewport()->update();
+  });
   updateScrollBars();
 }
 
 TextView::~TextView() = default;
+
+void TextView::restartBlink() {
+  cursorShown_ = true;
+  const int flash = QApplication::cursorFlashTime();
+  if (hasFocus() && flash > 0) {
+    blink_.start(flash / 2);
+  } else {
+    blink_.stop();
+  }
+}
+
+// What the mouse marked becomes the window system's selection, for a middle click elsewhere.
+void TextView::offerSelection() {
+  QClipboard* clipboard = QApplication::clipboard();
+  if (!clipboard->supportsSelection() || !edit_.hasSelection()) return;
+  const std::string bytes = edit_.text().slice(edit_.selectionStart(), edit_.selectionEnd() - edit_.selectionStart());
+  clipboard->setText(textFromBytes(bytes.data(), bytes.size(), false), QClipboard::Selection);
+}
 
 int TextView::rowHeight() const { return std::max(1, QFontMetrics(font()).lineSpacing()); }
 
@@ -288,7 +310,7 @@ void TextView::paintEvent(QPaintEvent*) {
       selections.append(range);
     }
     s.layout.draw(&painter, p.origin, selections, clip);
-    if (hasFocus() && holdsCursor(p)) s.layout.drawCursor(&painter, p.origin, unitOf(s, cursor), 1);
+    if (hasFocus() && cursorShown_ && holdsCursor(p)) s.layout.drawCursor(&painter, p.origin, unitOf(s, cursor), 1);
   }
 }
 
@@ -374,6 +396,7 @@ void TextView::updateScrollBars() {
 }
 
 void TextView::showCursor() {
+  restartBlink();
   clampTop();
   const Row cursor = rowOf(edit_.cursor());
   const int rows = visibleRows();
@@ -455,7 +478,10 @@ void TextView::cut() {
 
 void TextView::paste() {
   const QString text = QApplication::clipboard()->text();
-  if (text.isEmpty()) return;
+  if (!text.isEmpty()) insertClipboardText(text);
+}
+
+void TextView::insertClipboardText(const QString& text) {
   std::string raw;
   appendBytesOfText(raw, text.constData(), static_cast<std::size_t>(text.size()));
   std::string bytes;
@@ -486,11 +512,13 @@ void TextView::changeEvent(QEvent* event) {
 
 void TextView::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
+  restartBlink();
   viewport()->update();
 }
 
 void TextView::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
+  restartBlink();
   viewport()->update();
 }
 
@@ -615,7 +643,14 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
 }
 
 void TextView::mousePressEvent(QMouseEvent* event) {
-  if (busy_ || event->button() != Qt::LeftButton) return;
+  if (busy_) return;
+  if (event->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection()) {
+    edit_.setCursor(posAt(event->position()));
+    const QString text = QApplication::clipboard()->text(QClipboard::Selection);
+    if (!text.isEmpty()) insertClipboardText(text);
+    return;
+  }
+  if (event->button() != Qt::LeftButton) return;
   dragging_ = true;
   moveCursor(posAt(event->position()), event->modifiers() & Qt::ShiftModifier);
 }
@@ -631,7 +666,9 @@ void TextView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TextView::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) dragging_ = false;
+  if (event->button() != Qt::LeftButton || !dragging_) return;
+  dragging_ = false;
+  offerSelection();
 }
 
 void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -642,6 +679,7 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
   while (start > 0 && isWordByte(text.at(start - 1))) --start;
   while (end < text.size() && isWordByte(text.at(end))) ++end;
   edit_.select(start, end);
+  offerSelection();
   viewport()->update();
 }
 

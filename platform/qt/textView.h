@@ -7,6 +7,7 @@
 
 #include <QAbstractScrollArea>
 #include <QTextLayout>
+#include <QTimer>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -106,6 +107,9 @@ class TextView : public QAbstractScrollArea {
   Row topOfScrollValue(std::size_t value);
   void scrollRows(int rows);
   void moveCursor(std::size_t pos, bool select, bool keepColumn = false);
+  void restartBlink();
+  void offerSelection();
+  void insertClipboardText(const QString& text);
   void edited();
   int visibleRows() const;
   int rowHeight() const;
@@ -115,6 +119,8 @@ class TextView : public QAbstractScrollArea {
   bool busy_ = false;
   bool dragging_ = false;
   bool syncing_ = false;
+  bool cursorShown_ = true;  // the blinking cursor's phase
+  QTimer blink_;
   Row top_;
   qreal horizontal_ = 0;
   qreal column_ = -1;  // the x that up and down keep, -1 when none
