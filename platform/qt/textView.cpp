@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cmath>
 
 #include "platform/qt/byteText.h"
