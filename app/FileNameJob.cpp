@@ -14,7 +14,8 @@
 namespace {
 
 // This platform's form of a path with a drive: an absolute path.
-bool isKeptWord(const IString& word) { return !word.isEmpty() && word.at(0) == '/' && fileAccess(word) != 0; }
+// Directories are not kept: "/" and "//" of comments and operators name one.
+bool isKeptWord(const IString& word) { return !word.isEmpty() && word.at(0) == '/' && namesExistingFile(word); }
 
 }  // namespace
 
@@ -50,9 +51,7 @@ void collectFileNames(SearchWindow* window) {
   for (unsigned long i = 1; i < lines; ++i) {
     setDisplayCursorLine(display, i);
     const IString text = display.text(display.cursorLinePosition());
-    const unsigned words = text.numWords();
-    for (unsigned w = 1; w <= words; ++w) {
-      const IString word = text.word(w);
+    for (const IString& word : text.words()) {
       if (isKeptWord(word)) textPrintf(reportFile, "%s\n", word.c_str());
     }
   }

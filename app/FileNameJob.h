@@ -26,7 +26,7 @@ void startFileNameThread(SearchWindow* window);
 void runFileNameJob(SearchWindow* window);
 
 // Lines 1 to n-1 of a display of n >= 5 lines: every word that begins with "/" and names an existing
-// file or directory, in display order, each time it occurs, goes through "__tmp__" into the display
+// file that is no directory, in display order, each time it occurs, goes through "__tmp__" into the display
 // after two empty lines; the display is emptied first unless "Do not clear past results" is checked.
 // A shorter display, or a report file that cannot be created, leaves the text as it is.
 void collectFileNames(SearchWindow* window);

@@ -50,15 +50,15 @@ TEST(FileNameCollection, KeepsTheExistingAbsolutePathsOfLinesOneOnward) {
   const std::string fourLines = "@/a.txt\n@/a.txt\n@/a.txt\n@/a.txt";
   const std::string report =
       "\nSearching in \"@/\"\nUsing file mask \"*\"\n\n2024/03/15  09:00:00  42          @/b.txt\n"
-      "1: see @/a.txt, @/sub and @/a.txt\n2024/03/15  09:00:00  2           @/my file.txt\n"
+      "1: see @/a.txt, @/sub and @/a.txt // x / y ///\n2024/03/15  09:00:00  2           @/my file.txt\n"
       "ERROR_ACCESS_DENIED : @/gone.txt relative.txt a.txt\n2024/03/15  09:00:00  2           @/b.txt\n"
       "\nSearched 3 files and found 3 files\nSearch started at 10:15:02 and took 00:00:00\n";
-  const std::string list = "\n\n@/b.txt\n@/sub\n@/a.txt\n@/b.txt\n";
+  const std::string list = "\n\n@/b.txt\n@/a.txt\n@/b.txt\n";
   const CollectRow rows[] = {
       {"four lines stay as they are", fourLines, false, false, fourLines, ""},
       {"five lines: line 0 is never examined", "@/a.txt\n\n\n\n@/b.txt", false, false, "\n\n@/b.txt\n",
        "\n\n@/b.txt\n"},
-      {"a report: each existing path once per occurrence, in order", report, false, false, list, list},
+      {"a report: each existing file once per occurrence, in order, no directory", report, false, false, list, list},
       {"kept results: the list at the top, the old text below it", "old\n@/a.txt\nx\ny\nz", true, false,
        "\n\n@/a.txt\nold\n@/a.txt\nx\ny\nz", "\n\n@/a.txt\n"},
       {"the list of a collection gives itself again", list, false, false, list, list},
