@@ -8,6 +8,8 @@
 #include "engine/searchDriver.h"
 #include "platform/IApplication.h"
 #include "platform/IMenuBar.h"
+#include "platform/IMessageBox.h"
+#include "platform/fileBytes.h"
 #include "platform/textfile.h"
 #include "res/amle.h"
 
@@ -34,33 +36,55 @@ void startFileNameThread(SearchWindow* window) {
 
 void runFileNameJob(SearchWindow* window) {
   holdDisplayRefresh(window->display);
-  collectFileNames(window);
+  const CollectionOutcome outcome = collectFileNames(window);
   releaseDisplayRefresh(window->display, true);
+  if (outcome == CollectionOutcome::nothingFound) {
+    window->showMessageBox("No existing file names were found in the display. The display is unchanged.",
+                           IMessageBox::okButton | IMessageBox::informationIcon);
+  } else if (outcome == CollectionOutcome::writeFailed) {
+    window->showMessageBox(IString("The file names could not be written to ") + reportFileName +
+                               ". The display is unchanged.",
+                           IMessageBox::okButton | IMessageBox::warningIcon);
+  }
   restoreMenusOfNoJob(window);
 }
 
-void collectFileNames(SearchWindow* window) {
+CollectionOutcome collectFileNames(SearchWindow* window) {
   IMultiLineEdit& display = window->display;
   setDisplayCursorLine(display, 0);
   const unsigned long lines = display.numberOfLines();
-  if (lines < 5) return;
+  if (lines < 5) return CollectionOutcome::unchanged;
 
   reportFile = textOpen(reportFileName, "w");
-  if (reportFile == nullptr) return;
-  textPuts(reportFile, "\n\n");
+  if (reportFile == nullptr) return CollectionOutcome::unchanged;
+  // Every write counts: a full disk must not turn into an emptied display.
+  bool written = textPuts(reportFile, "\n\n") == 0;
+  bool found = false;
   for (unsigned long i = 1; i < lines; ++i) {
     setDisplayCursorLine(display, i);
     const IString text = display.text(display.cursorLinePosition());
     for (const IString& word : text.words()) {
-      if (isKeptWord(word)) textPrintf(reportFile, "%s\n", word.c_str());
+      if (!isKeptWord(word)) continue;
+      found = true;
+      if (textPrintf(reportFile, "%s\n", word.c_str()) < 0) written = false;
     }
   }
-  textFlush(reportFile);
-  textClose(reportFile);
+  if (textFlush(reportFile) != 0) written = false;
+  if (textClose(reportFile) != 0) written = false;
   reportFile = nullptr;
 
+  // The list is read back whole before the display changes.
+  std::string list;
+  if (written && found) written = readRegularFile(reportFileName, IMultiLineEdit::maxFileBytes, &list);
+  removeFile(reportFileName);
+  if (!written) return CollectionOutcome::writeFailed;
+  if (!found) return CollectionOutcome::nothingFound;
+
+  // One undo step: Undo brings the report back.
+  display.beginUndoStep();
   if (!isMenuItemChecked(window->menuBar, MI_KEEP_RESULTS)) clearDisplay(display);
   setDisplayCursor(display, 0);
-  display.importFromFile(reportFileName, IMultiLineEdit::cfText);
-  removeFile(reportFileName);
+  display.insertBytes(list);
+  display.endUndoStep();
+  return CollectionOutcome::replaced;
 }

@@ -75,3 +75,9 @@ SearchWindow::SearchWindow(unsigned long windowId)
 }
 
 SearchWindow::~SearchWindow() = default;
+
+IMessageBox::Response SearchWindow::showMessageBox(const IString& text, unsigned long style) {
+  IMessageBox box(this);
+  box.setTitle(IResourceId{MI_ABOUT});
+  return box.show(text, style | IMessageBox::applicationModal | IMessageBox::moveable);
+}

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -150,6 +151,11 @@ int replaceFileWith(const std::string& path, const std::string& bytes) {
     if (char* real = realpath(path.c_str(), nullptr)) {
       target = real;
       std::free(real);
+    } else {
+      // A link to a file yet to be made: the file goes where the link points.
+      char named[PATH_MAX];
+      const ssize_t n = readlink(path.c_str(), named, sizeof named - 1);
+      if (n > 0) target = named[0] == '/' ? std::string(named, n) : directoryOf(path) + "/" + std::string(named, n);
     }
   }
   // A file that may not be written stays as it is, although its directory would let a rename
