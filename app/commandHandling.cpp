@@ -7,6 +7,7 @@
 #include "app/SearchParametersDialog.h"
 #include "app/SearchWindow.h"
 #include "app/editorLaunch.h"
+#include "app/printJob.h"
 #include "app/programState.h"
 #include "app/settingsProfile.h"
 #include "engine/SearchJob.h"
@@ -107,8 +108,14 @@ bool SearchWindow::onCommand(ICommandEvent& event) {
       return true;
     case MI_PRINT:
       enableFileCommands(false);
-      display.exportToFile("PRN", IMultiLineEdit::cfText);
-      enableFileCommands(true);
+      // An empty display sends nothing. Otherwise printing is a job like the others: one at a time,
+      // and the window goes on while the spooler takes its time.
+      if (display.text().isEmpty()) {
+        enableFileCommands(true);
+      } else {
+        takeMenusForJob(this);
+        startPrintThread(this);
+      }
       return true;
     case MI_COPY:
       display.copy();
