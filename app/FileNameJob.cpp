@@ -60,14 +60,18 @@ CollectionOutcome collectFileNames(SearchWindow* window) {
   // Every write counts: a full disk must not turn into an emptied display.
   bool written = textPuts(reportFile, "\n\n") == 0;
   bool found = false;
-  for (unsigned long i = 1; i < lines; ++i) {
-    setDisplayCursorLine(display, i);
-    const IString text = display.text(display.cursorLinePosition());
-    for (const IString& word : text.words()) {
+  // The text is taken in one call and cut into lines here: a call per line costs a round trip to
+  // the user-interface thread each, which made a long report take minutes.
+  const std::string text = display.text().str();
+  for (std::size_t start = text.find('\n'); start != std::string::npos;) {
+    const std::size_t end = text.find('\n', start + 1);
+    const IString line(text.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1));
+    for (const IString& word : line.words()) {
       if (!isKeptWord(word)) continue;
       found = true;
       if (textPrintf(reportFile, "%s\n", word.c_str()) < 0) written = false;
     }
+    start = end;
   }
   if (textFlush(reportFile) != 0) written = false;
   if (textClose(reportFile) != 0) written = false;
