@@ -109,6 +109,21 @@ TEST_F(Display, ImportGoesInAtTheCursorAndLeavesItBehind) {
   EXPECT_EQ(display.cursorLinePosition(), 2u);
 }
 
+// The insertion of bytes already read, and an undo step that takes in a removal of all the text.
+TEST_F(Display, InsertedBytesAndOneUndoStep) {
+  display.addAsLast("old\ntext");
+  display.setCursorPosition(3);
+  display.beginUndoStep();
+  display.removeAll();
+  EXPECT_EQ(display.insertBytes(std::string("a\r\nb\rc\nd\x1A")), 8u);
+  display.endUndoStep();
+  EXPECT_EQ(display.text().str(), "a\nb\nc\nd");
+  EXPECT_EQ(display.cursorPosition(), 7u);
+  EXPECT_EQ(display.insertBytes("x"), 0u) << "fewer than two bytes insert nothing";
+  display.undo();
+  EXPECT_EQ(display.text().str(), "old\ntext");
+}
+
 TEST_F(Display, ExportOfAnEmptyDisplayOpensNoFile) {
   EXPECT_EQ(display.exportToFile((dir / "new").c_str()), 0u);
   EXPECT_FALSE(fs::exists(dir / "new"));
