@@ -110,7 +110,7 @@ bool SearchWindow::onCommand(ICommandEvent& event) {
       enableFileCommands(false);
       // An empty display sends nothing. Otherwise printing is a job like the others: one at a time,
       // and the window goes on while the spooler takes its time.
-      if (display.text().isEmpty()) {
+      if (display.numberOfLines() == 0) {
         enableFileCommands(true);
       } else {
         takeMenusForJob(this);

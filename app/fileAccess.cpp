@@ -8,4 +8,4 @@ int fileAccess(const IString& path) {
   return 1;
 }
 
-bool namesExistingFile(const IString& path) { return pathExists(path.c_str()) && !pathIsDirectory(path.c_str()); }
+bool namesExistingFile(const IString& path) { return pathIsNonDirectory(path.c_str()); }

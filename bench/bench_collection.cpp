@@ -12,6 +12,7 @@
 
 #include "app/FileNameJob.h"
 #include "app/SearchWindow.h"
+#include "bench/timing.h"
 #include "platform/IApplication.h"
 #include "platform/IThread.h"
 #include "res/amle.h"
@@ -22,10 +23,6 @@ namespace {
 
 constexpr int reportLines = 100000;
 constexpr int fileCount = 1000;
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A search report with line numbers: a file line, then matched lines of code whose comments and
 // operators give words of slashes, and words that name no file.
@@ -46,9 +43,7 @@ std::string makeReport(const fs::path& tree) {
 
 double timeGrep(const fs::path& report) {
   const std::string command = "grep -o -E '/[^[:space:]]*' '" + report.string() + "' | cat > /dev/null";
-  const auto start = std::chrono::steady_clock::now();
-  if (std::system(command.c_str()) != 0) std::printf("grep failed\n");
-  return secondsSince(start);
+  return timeShellCommand(command);
 }
 
 }  // namespace

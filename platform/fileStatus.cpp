@@ -13,9 +13,9 @@ bool pathWritable(const char* path) {
   return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
 }
 
-bool pathIsDirectory(const char* path) {
+bool pathIsNonDirectory(const char* path) {
   struct stat st;
-  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+  return stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool queryPathInfo(const char* path) {

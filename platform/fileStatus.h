@@ -7,7 +7,7 @@ bool pathExists(const char* path);
 // for the right; nothing is opened, so file watchers see nothing. A directory, a device or a read-only
 // file is false.
 bool pathWritable(const char* path);
-// The path names an existing directory (symbolic links followed).
-bool pathIsDirectory(const char* path);
+// The path names something that exists and is no directory (symbolic links followed).
+bool pathIsNonDirectory(const char* path);
 // The status query succeeds: the path names an existing file or directory.
 bool queryPathInfo(const char* path);
