@@ -173,7 +173,13 @@ int replaceFileWith(const std::string& path, const std::string& bytes) {
     if (exists && S_ISREG(old.st_mode) && (error == EACCES || error == EPERM)) return rewriteInPlace(target, bytes);
     return error;
   }
-  if (exists) fchmod(fd, old.st_mode & 07777);
+  if (exists) {
+    // The new file stands in for the old one: same owner where we may give it (as root), same bits.
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Not ours to give: the file becomes ours, as any new file would.
+    }
+    fchmod(fd, old.st_mode & 07777);
+  }
   const bool written = writeAllBytes(fd, bytes) && fsync(fd) == 0;
   int error = written ? 0 : errno;
   if (close(fd) != 0 && error == 0) error = errno;

@@ -16,7 +16,7 @@ bool readRegularFile(const char* path, std::size_t limit, std::string* bytes);
 // Replaces the file at path (the file a symbolic link names) with bytes: they go to a new file
 // beside it, which is flushed to disk and renamed over the old one only when every byte is written,
 // so a full disk or a crash leaves the old file whole. The new file takes the old one's permission
-// bits. When the directory cannot take a new file but the file itself may be written, the file is
+// bits (and, where this process may give it, its owner). When the directory cannot take a new file but the file itself may be written, the file is
 // rewritten in place instead (then a failure can leave it cut short). A temporary left behind by a
 // process that was killed mid-way is removed by the next replacement of the same file.
 // Returns 0, or the errno of the failure; the temporary is gone either way.

@@ -1,6 +1,7 @@
 // Whole files as bytes: which files a read takes, and that a replacement that fails leaves the old
 // file whole and no temporary behind.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +65,13 @@ TEST(ReplaceFileWith, AFailedWriteLeavesTheOldFileWholeAndNoTemporary) {
   const std::string file = dir / "results";
   writeFile(file, "old text");
   chmod(file.c_str(), 0640);
+  // Root saving a user's file leaves it the user's (only root can give a file away).
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  }
   failFileWritesForTest(1);
   EXPECT_EQ(replaceFileWith(file, "new text"), ENOSPC);
   failFileWritesForTest(0);
@@ -75,6 +83,7 @@ TEST(ReplaceFileWith, AFailedWriteLeavesTheOldFileWholeAndNoTemporary) {
   struct stat st;
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_uid, root ? nobody->pw_uid : geteuid());
   EXPECT_EQ(othersIn(dir.path(), "results"), std::vector<std::string>{});
 }
 
