@@ -8,6 +8,7 @@
 #include "engine/searchDriver.h"
 #include "platform/IApplication.h"
 #include "platform/IMenuBar.h"
+#include "platform/reportFile.h"
 #include "platform/textfile.h"
 #include "res/amle.h"
 
@@ -44,7 +45,7 @@ void collectFileNames(SearchWindow* window) {
   const unsigned long lines = display.numberOfLines();
   if (lines < 5) return;
 
-  reportFile = textOpen(reportFileName, "w");
+  reportFile = createReportFile(reportFileName);
   if (reportFile == nullptr) return;
   textPuts(reportFile, "\n\n");
   for (unsigned long i = 1; i < lines; ++i) {
@@ -62,6 +63,6 @@ void collectFileNames(SearchWindow* window) {
 
   if (!isMenuItemChecked(window->menuBar, MI_KEEP_RESULTS)) clearDisplay(display);
   setDisplayCursor(display, 0);
-  display.importFromFile(reportFileName, IMultiLineEdit::cfText);
-  removeFile(reportFileName);
+  display.importFromFile(heldReportFileName(), IMultiLineEdit::cfText);
+  releaseReportFile();
 }

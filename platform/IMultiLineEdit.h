@@ -36,6 +36,9 @@ class IMultiLineEdit : public IWindow {
   IMultiLineEdit& addLineAsLast(const char* text, EOLFormat format = cfText);
   // text directly after the last character.
   IMultiLineEdit& addAsLast(const char* text, EOLFormat format = cfText);
+  // text as a line of its own at the cursor: a line end goes ahead of it unless the cursor stands at
+  // the start of a line, and one behind it; the cursor ends behind that.
+  IMultiLineEdit& insertLineAtCursor(const char* text);
 
   // All bytes of the file but its last go in at the cursor (CR LF, lone CR and lone LF each end a
   // line); the cursor ends behind them. Returns the bytes taken; 0, inserting nothing, when the file
@@ -66,6 +69,7 @@ inline void setDisplayCursor(IMultiLineEdit& display, unsigned long position) { 
 inline void setDisplayCursorLine(IMultiLineEdit& display, unsigned long line) { display.setCursorLinePosition(line); }
 inline void holdDisplayRefresh(IMultiLineEdit& display) { display.disableUpdate(); }
 inline void releaseDisplayRefresh(IMultiLineEdit& display, bool refresh) { display.enableUpdate(refresh); }
+inline void insertDisplayLine(IMultiLineEdit& display, const char* text) { display.insertLineAtCursor(text); }
 inline void appendDisplayLine(IMultiLineEdit& display, const char* text, IMultiLineEdit::EOLFormat format) {
   display.addLineAsLast(text, format);
 }

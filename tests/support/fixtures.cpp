@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,19 +74,24 @@ ScopedEnv::~ScopedEnv() {
   }
 }
 
-int runAsNobody(const std::function<int()>& step) {
+int runInChild(const std::function<int()>& step) {
+  std::fflush(nullptr);
   pid_t pid = fork();
   if (pid < 0) return -1;
-  if (pid == 0) {
+  if (pid == 0) _exit(step());
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int runAsNobody(const std::function<int()>& step) {
+  return runInChild([&] {
     if (geteuid() == 0) {
       struct passwd* pw = getpwnam("nobody");
       uid_t uid = pw ? pw->pw_uid : 65534;
       gid_t gid = pw ? pw->pw_gid : 65534;
-      if (setgid(gid) != 0 || setuid(uid) != 0) _exit(125);
+      if (setgid(gid) != 0 || setuid(uid) != 0) return 125;
     }
-    _exit(step());
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return step();
+  });
 }

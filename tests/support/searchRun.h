@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "engine/pattern.h"
 #include "engine/searchDriver.h"
 #include "platform/IThread.h"
+#include "platform/dosfind.h"
 #include "platform/clock.h"
 #include "platform/textfile.h"
 #include "res/amle.h"
@@ -153,6 +155,34 @@ inline bool menusOfNoSearch(SearchWindow& window) {
   return window.menuBar.isItemEnabled(MI_START) && window.menuBar.isItemEnabled(MI_CONFIGURE) &&
          window.menuBar.isItemEnabled(MI_FILE) && !window.menuBar.isItemEnabled(MI_STOP);
 }
+
+// The report's own lines: the separator ahead of a file's block, the header and the footer ("@" is
+// the search path).
+namespace reportText {
+
+inline const std::string separator = "\n---------------------------\n";
+
+inline std::string header(const std::string& pattern, const std::string& mask = "*", const std::string& extra = "") {
+  return "\nSearching for \"" + pattern + "\"\nSearching in \"@\"\nUsing file mask \"" + mask + "\"\n" + extra + "\n";
+}
+
+inline std::string footer(int searched, int found, const char* times = "10:15:02 and took 00:00:00") {
+  return "\nSearched " + std::to_string(searched) + " files and found " + std::to_string(found) +
+         " files\nSearch started at " + times + "\n";
+}
+
+}  // namespace reportText
+
+// For its scope, observer runs inside every DosFindNext (on the thread of the search).
+class ScopedDirectoryObserver {
+ public:
+  explicit ScopedDirectoryObserver(std::function<void()> observer) {
+    setDirectoryCallObserverForTest(std::move(observer));
+  }
+  ~ScopedDirectoryObserver() { setDirectoryCallObserverForTest({}); }
+  ScopedDirectoryObserver(const ScopedDirectoryObserver&) = delete;
+  ScopedDirectoryObserver& operator=(const ScopedDirectoryObserver&) = delete;
+};
 
 inline bool exists(const std::string& path) {
   std::error_code ec;
