@@ -62,9 +62,7 @@ std::uintmax_t reportBytes(const fs::path& dir) {
   dirFlag = 1;
   window.menuBar.uncheckItem(MI_KEEP_RESULTS);
   stopRequested = 0;
-  disableMenuItem(window.menuBar, MI_START);
-  disableMenuItem(window.menuBar, MI_CONFIGURE);
-  disableMenuItem(window.menuBar, MI_FILE);
+  takeMenusForJob(&window);
   window.menuBar.enableItem(MI_STOP, true);
   searchRunning = 1;
   const auto start = std::chrono::steady_clock::now();

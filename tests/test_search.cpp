@@ -467,52 +467,44 @@ TEST(SearchReport, CompileFailuresEndTheReportEarly) {
 
 namespace {
 
-// Starts a search job and waits until reading(): the search is inside its walk.
-bool startAndWaitUntil(SearchWindow& window, const std::function<bool()>& reading) {
-  prepareStart(window);
-  startSearchThread(&window);
-  return waitUntil(reading, std::chrono::seconds(20));
-}
+// A tree with one link to a special file of the system, searched from a scratch directory.
+class SpecialFileTest : public testing::Test {
+ protected:
+  void link(const char* target) { std::filesystem::create_symlink(target, tree / "special"); }
+  std::string root() const { return tree.path() + "/"; }
 
-bool jobEnded(SearchWindow& window) {
-  return waitUntil([&] { return window.menuBar.isItemEnabled(MI_START) && IThread::runningCount() == 0; },
-                   std::chrono::seconds(20));
-}
+  TempDir tree;
+  TempDir scratch;
+  ScopedCurrentDir cwd{scratch.path()};
+  ScopedClock clock{{searchTime}};
+  SearchWindow& window = mainWindow();
+};
 
 // A read that would wait (the kernel's message log, searched as root) is the end of that file.
-TEST(SearchJob, AFileWhoseReadWouldWaitIsTreatedAsEnded) {
-  TempDir tree;
+TEST_F(SpecialFileTest, AFileWhoseReadWouldWaitIsTreatedAsEnded) {
   writeFile(tree / "a.txt", "alpha\n");
-  std::filesystem::create_symlink("/proc/kmsg", tree / "kmsg");
-  TempDir scratch;
-  ScopedCurrentDir cwd(scratch.path());
-  ScopedClock clock({searchTime});
-  SearchWindow& window = mainWindow();
+  link("/proc/kmsg");
   window.menuBar.uncheckItem(MI_KEEP_RESULTS);
-  applyOptions({.path = tree.path() + "/", .nameFlag = 1});
+  applyOptions({.path = root(), .nameFlag = 1});
   ASSERT_TRUE(runJob(window, std::chrono::seconds(20)));
   EXPECT_TRUE(window.display.text().str().ends_with(footer(2, 1)));
 }
 
 // Stop takes effect inside a file that never ends; what the file gave so far stays, and the report
 // ends as after any stop.
-TEST(SearchJob, StopEndsTheSearchInsideAnEndlessFile) {
-  TempDir tree;
-  std::filesystem::create_symlink("/proc/self/pagemap", tree / "endless");
-  TempDir scratch;
-  ScopedCurrentDir cwd(scratch.path());
-  ScopedClock clock({searchTime});
-  SearchWindow& window = mainWindow();
+TEST_F(SpecialFileTest, StopEndsTheSearchInsideAnEndlessFile) {
+  link("/proc/self/pagemap");
   window.menuBar.uncheckItem(MI_KEEP_RESULTS);
-  const std::string root = tree.path() + "/";
-  applyOptions({.path = root, .notFlag = 1});
-  ASSERT_TRUE(startAndWaitUntil(window, [] { return lineNumber > 1000; }));
+  applyOptions({.path = root(), .notFlag = 1});
+  prepareStart(window);
+  startSearchThread(&window);
+  ASSERT_TRUE(waitUntil([] { return lineNumber > 1000; }, std::chrono::seconds(20)));
   stopRequested = 1;
   disableMenuItem(window.menuBar, MI_STOP);
-  ASSERT_TRUE(jobEnded(window));
+  ASSERT_TRUE(waitForJobEnd(window, std::chrono::seconds(20)));
   const std::string text = window.display.text().str();
-  EXPECT_TRUE(text.starts_with(withRoot(header("alpha") + separator, root)));
-  EXPECT_NE(text.find("  0           " + root + "endless\n"), std::string::npos);
+  EXPECT_TRUE(text.starts_with(withRoot(header("alpha") + separator, root())));
+  EXPECT_NE(text.find("  0           " + root() + "special\n"), std::string::npos);
   EXPECT_TRUE(text.ends_with(footer(1, 1)));
 }
 

@@ -135,20 +135,23 @@ class ScopedClock {
 // What the starters do before they start a search.
 inline void prepareStart(SearchWindow& window) {
   stopRequested = 0;
-  disableMenuItem(window.menuBar, MI_START);
-  disableMenuItem(window.menuBar, MI_CONFIGURE);
-  disableMenuItem(window.menuBar, MI_FILE);
+  takeMenusForJob(&window);
   window.menuBar.enableItem(MI_STOP, true);
   searchRunning = 1;
 }
 
-// Starts a search job and pumps the event loop until the job has given Start back and its thread has
-// ended, for at most timeout. False when it did not end in time.
+// Pumps the event loop until the running job has given Start back and its thread has ended, for at
+// most timeout. False when it did not end in time.
+inline bool waitForJobEnd(SearchWindow& window, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+  return waitUntil([&] { return window.menuBar.isItemEnabled(MI_START) && IThread::runningCount() == 0; },
+                   timeout);
+}
+
+// Starts a search job and waits for its end.
 inline bool runJob(SearchWindow& window, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
   prepareStart(window);
   startSearchThread(&window);
-  return waitUntil([&] { return window.menuBar.isItemEnabled(MI_START) && IThread::runningCount() == 0; },
-                   timeout);
+  return waitForJobEnd(window, timeout);
 }
 
 inline bool menusOfNoSearch(SearchWindow& window) {
