@@ -559,3 +559,36 @@ TEST(SearchReport, TheWalkNeverLeavesItsTree) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file whose path has come to lead out of the tree since the walk listed it is not read.
+TEST(SearchReport, AFileIsReadOnlyWhereTheWalkListedIt) {
+  TempDir tree;
+  TempDir outside;
+  TempDir scratch;
+  ScopedCurrentDir cwd(scratch.path());
+  const std::string root = tree.path() + "/";
+  for (const char* name : {"i1.txt", "i2.txt"}) {
+    writeFile(root + "sub/inner/" + name, "alpha in the tree\n");
+    writeFile(outside / (std::string("inner/") + name), "alpha secret\n");
+  }
+  // inner's entries: two in its sub-directory pass, then the first of its file pass, after whose
+  // scan sub becomes a link out of the tree.
+  int sightings = 0;
+  ScopedDirectoryObserver observer([&] {
+    if (findBuffer.achName[0] != 'i' || std::strlen(findBuffer.achName) != 6 || ++sightings != 3) return;
+    std::filesystem::rename(root + "sub", outside / "moved");
+    std::filesystem::create_directory_symlink(outside.path(), root + "sub");
+  });
+  SearchWindow& window = mainWindow();
+  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
+  applyOptions({.path = root});
+  runSearchJob(&window);
+  const std::string text = window.display.text().str();
+  EXPECT_EQ(text.find("secret"), std::string::npos);
+  EXPECT_NE(text.find("Vesk: Unable to open " + root + "sub/inner/i"), std::string::npos);
+  EXPECT_NE(text.find("alpha in the tree"), std::string::npos);
+}
+
+}  // namespace
