@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <QFont>
+#include <QFontInfo>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -199,6 +202,18 @@ TEST_F(SettingsTest, WhatASaveWritesTheNextStartUpRestores) {
   // Saved again unchanged, the file is the same: the loaded font, not the default one, is written.
   EXPECT_EQ(saveSettings(&window), 1);
   EXPECT_EQ(readFile("VELDSPAR.INI"), firstSave);
+}
+
+// Without a profile the display starts in the fixed-width default font, and that is the font saved.
+TEST_F(SettingsTest, ASaveRightAfterStartUpWritesTheFontTheDisplayShows) {
+  SearchWindow window(WND_MAIN);
+  const IFont shown(&window.display);
+  EXPECT_EQ(saveSettings(&window), 1);
+  const std::map<std::string, std::string> keys = keysIn("VELDSPAR.INI");
+  EXPECT_EQ(keys.at("FontFace"), shown.name().str());
+  EXPECT_EQ(keys.at("FontSize"), le32(static_cast<std::int32_t>(shown.pointSize())));
+  const QFont saved(QString::fromStdString(keys.at("FontFace")), static_cast<int>(shown.pointSize()));
+  EXPECT_TRUE(QFontInfo(saved).fixedPitch()) << keys.at("FontFace");
 }
 
 TEST_F(SettingsTest, StoredValuesAreTakenAsTheyStand) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/qt/byteText.h"
+#include "platform/qt/displayFont.h"
 #include "platform/qt/events.h"
 #include "platform/qt/printer.h"
 #include "platform/qt/window.h"
@@ -59,6 +60,20 @@ class ClickFilter : public QObject {
   IMultiLineEdit* display_;
 };
 
+// Tab stops stay 8 character widths of whatever font the display is given.
+class TabStopsFollowFont : public QObject {
+ public:
+  using QObject::QObject;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FontChange) {
+      auto* edit = static_cast<QPlainTextEdit*>(watched);
+      edit->setTabStopDistance(tabStopDistance(edit->font()));
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
 std::string readWholeFile(const char* fileName, bool& opened) {
   std::string bytes;
   opened = false;
@@ -95,6 +110,8 @@ IMultiLineEdit::IMultiLineEdit(unsigned long id, IWindow* parent, IWindow*, cons
     // The second mouse button's double-click belongs to the program, so no context menu takes it.
     edit->setContextMenuPolicy(Qt::PreventContextMenu);
     edit->viewport()->installEventFilter(new ClickFilter(this, edit));
+    edit->installEventFilter(new TabStopsFollowFont(edit));
+    edit->setFont(defaultDisplayFont());
     if (!rect.isEmpty() && edit->parentWidget()) {
       const int parentHeight = edit->parentWidget()->height();  // rect counts from the parent's lower left
       edit->setGeometry(static_cast<int>(rect.left), parentHeight - static_cast<int>(rect.top),
