@@ -219,7 +219,8 @@ DIR* openDirectory(const char* path, const FileIdentity* expected) {
   if (fd < 0) return nullptr;
   struct stat status;
   const bool known = fstat(fd, &status) == 0;
-  const FileIdentity opened{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), known};
+  const FileIdentity opened{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                            known};
   DIR* dir = sameFile(opened, *expected) ? fdopendir(fd) : nullptr;
   if (dir == nullptr) {
     close(fd);

@@ -11,6 +11,7 @@
 
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -66,7 +67,8 @@ TEST(ReportFile, TheWalkPassesOverItsOwnReport) {
            footer(1, 1)},
       {"files only", {.path = root, .whereFlag = 1},
        withRoot("\nSearching in \"@\"\nUsing file mask \"*\"\n\n" + aLine, root) + footer(1, 1)},
-      {"NOT with NAME", {.path = root, .notFlag = 1, .nameFlag = 1}, withRoot(header("alpha") + aLine, root) + footer(1, 1)},
+      {"NOT with NAME", {.path = root, .notFlag = 1, .nameFlag = 1},
+       withRoot(header("alpha") + aLine, root) + footer(1, 1)},
   };
   for (const OwnReportRow& row : rows) {
     SCOPED_TRACE(row.name);
