@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/FileNameJob.h"
+#include "platform/IHandler.h"
 #include "platform/qt/native.h"
 #include "platform/reportFile.h"
 #include "support/fixtures.h"
@@ -159,6 +160,15 @@ TEST(ReportFile, TwoProgramsInOneDirectoryEachShowTheirOwnWholeReport) {
   window.display.addAsLast(("x\n" + treeB.path() + "/b.txt\n\n\n\n").c_str());
   collectFileNames(&window);
   EXPECT_EQ(window.display.text().str(), "\n\n" + treeB.path() + "/b.txt\n");
+  EXPECT_EQ(namesIn(scratch.path()), othersFiles);
+
+  // Exit removes a report left over, never the report of a program that still runs.
+  EXPECT_EQ(runInChild([&] {
+              ICommandEvent exit(MI_EXIT, ICommandEvent::menu, &window);
+              window.onCommand(exit);
+              return 99;  // not reached when Exit works
+            }),
+            0);
   EXPECT_EQ(namesIn(scratch.path()), othersFiles);
 
   EXPECT_EQ(other.finish(), 0);
