@@ -10,6 +10,7 @@
 #include "platform/IMenuBar.h"
 #include "platform/IMessageBox.h"
 #include "platform/fileBytes.h"
+#include "platform/reportFile.h"
 #include "platform/textfile.h"
 #include "res/amle.h"
 
@@ -55,7 +56,7 @@ CollectionOutcome collectFileNames(SearchWindow* window) {
   const unsigned long lines = display.numberOfLines();
   if (lines < 5) return CollectionOutcome::unchanged;
 
-  reportFile = textOpen(reportFileName, "w");
+  reportFile = createReportFile(reportFileName);
   if (reportFile == nullptr) return CollectionOutcome::unchanged;
   // Every write counts: a full disk must not turn into an emptied display.
   bool written = textPuts(reportFile, "\n\n") == 0;
@@ -79,8 +80,8 @@ CollectionOutcome collectFileNames(SearchWindow* window) {
 
   // The list is read back whole before the display changes.
   std::string list;
-  if (written && found) written = readRegularFile(reportFileName, IMultiLineEdit::maxFileBytes, &list);
-  removeFile(reportFileName);
+  if (written && found) written = readRegularFile(heldReportFileName(), IMultiLineEdit::maxFileBytes, &list);
+  releaseReportFile();
   if (!written) return CollectionOutcome::writeFailed;
   if (!found) return CollectionOutcome::nothingFound;
 

@@ -11,10 +11,11 @@
 #include "app/programState.h"
 #include "app/settingsProfile.h"
 #include "engine/SearchJob.h"
+#include "engine/searchDriver.h"
 #include "platform/IApplication.h"
 #include "platform/IMessageBox.h"
 #include "platform/IResourceLibrary.h"
-#include "platform/textfile.h"
+#include "platform/reportFile.h"
 #include "res/amle.h"
 
 namespace {
@@ -143,7 +144,7 @@ bool SearchWindow::onCommand(ICommandEvent& event) {
       return true;
     }
     case MI_EXIT:
-      removeFile("__tmp__");
+      discardReportFiles(reportFileName);
       IApplication::current().exit(0);
     case MI_ABOUT:
       showAbout();

@@ -39,6 +39,9 @@ class IMultiLineEdit : public IWindow {
   IMultiLineEdit& addLineAsLast(const char* text, EOLFormat format = cfText);
   // text directly after the last character.
   IMultiLineEdit& addAsLast(const char* text, EOLFormat format = cfText);
+  // text as a line of its own at the cursor: a line end goes ahead of it unless the cursor stands at
+  // the start of a line, and one behind it; the cursor ends behind that.
+  IMultiLineEdit& insertLineAtCursor(const char* text);
 
   // The largest file the display takes in: far above any report, and still a text it can hold
   // without taking the machine's memory.
@@ -82,6 +85,7 @@ inline void setDisplayCursor(IMultiLineEdit& display, unsigned long position) { 
 inline void setDisplayCursorLine(IMultiLineEdit& display, unsigned long line) { display.setCursorLinePosition(line); }
 inline void holdDisplayRefresh(IMultiLineEdit& display) { display.disableUpdate(); }
 inline void releaseDisplayRefresh(IMultiLineEdit& display, bool refresh) { display.enableUpdate(refresh); }
+inline void insertDisplayLine(IMultiLineEdit& display, const char* text) { display.insertLineAtCursor(text); }
 inline void appendDisplayLine(IMultiLineEdit& display, const char* text, IMultiLineEdit::EOLFormat format) {
   display.addLineAsLast(text, format);
 }

@@ -210,6 +210,17 @@ IMultiLineEdit& IMultiLineEdit::addAsLast(const char* text, EOLFormat) {
   return *this;
 }
 
+IMultiLineEdit& IMultiLineEdit::insertLineAtCursor(const char* text) {
+  const QString decoded = textFromBytes(text ? text : "", text ? std::strlen(text) : 0);
+  withWidget<QPlainTextEdit>(this, [&](QPlainTextEdit* e) {
+    QTextCursor cursor = e->textCursor();
+    cursor.clearSelection();
+    cursor.insertText((cursor.atBlockStart() ? QString() : QStringLiteral("\n")) + decoded + QStringLiteral("\n"));
+    e->setTextCursor(cursor);
+  });
+  return *this;
+}
+
 unsigned long IMultiLineEdit::importFromFile(const char* fileName, EOLFormat) {
   std::string bytes;
   if (fileName == nullptr || !readRegularFile(fileName, maxFileBytes, &bytes)) return 0;

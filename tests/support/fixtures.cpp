@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -75,18 +76,11 @@ ScopedEnv::~ScopedEnv() {
   }
 }
 
-int runAsNobody(const std::function<int()>& step) {
+int runInChild(const std::function<int()>& step) {
+  std::fflush(nullptr);
   pid_t pid = fork();
   if (pid < 0) return -1;
-  if (pid == 0) {
-    if (geteuid() == 0) {
-      struct passwd* pw = getpwnam("nobody");
-      uid_t uid = pw ? pw->pw_uid : 65534;
-      gid_t gid = pw ? pw->pw_gid : 65534;
-      if (setgid(gid) != 0 || setuid(uid) != 0) _exit(125);
-    }
-    _exit(step());
-  }
+  if (pid == 0) _exit(step());
   int status = 0;
   if (waitpid(pid, &status, 0) < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -103,4 +97,16 @@ FileSizeLimit::FileSizeLimit(rlim_t bytes) {
 FileSizeLimit::~FileSizeLimit() {
   setrlimit(RLIMIT_FSIZE, &saved_);
   signal(SIGXFSZ, previous_);
+}
+
+int runAsNobody(const std::function<int()>& step) {
+  return runInChild([&] {
+    if (geteuid() == 0) {
+      struct passwd* pw = getpwnam("nobody");
+      uid_t uid = pw ? pw->pw_uid : 65534;
+      gid_t gid = pw ? pw->pw_gid : 65534;
+      if (setgid(gid) != 0 || setuid(uid) != 0) return 125;
+    }
+    return step();
+  });
 }

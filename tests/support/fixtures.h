@@ -66,6 +66,9 @@ class FileSizeLimit {
   void (*previous_)(int) = nullptr;
 };
 
+// Runs step in a forked child. Returns the child's exit code (step's result), or -1 if it died.
+int runInChild(const std::function<int()>& step);
+
 // Runs step in a forked child that has dropped to the user "nobody", so permission bits count even
 // when the tests run as root. Returns the child's exit code (step's result), or -1 if it died.
 int runAsNobody(const std::function<int()>& step);
