@@ -12,6 +12,7 @@
 
 #include "app/FileNameJob.h"
 #include "app/SearchWindow.h"
+#include "engine/SearchJob.h"
 #include "bench/timing.h"
 #include "platform/IApplication.h"
 #include "platform/IThread.h"
@@ -68,10 +69,8 @@ int main() {
   window.display.addAsLast(report.c_str());
   timeGrep(reportFile);  // both then read from the page cache
 
-  disableMenuItem(window.menuBar, MI_START);
-  disableMenuItem(window.menuBar, MI_CONFIGURE);
-  disableMenuItem(window.menuBar, MI_FILE);
   const auto start = std::chrono::steady_clock::now();
+  takeMenusForJob(&window);
   startFileNameThread(&window);
   while (!window.menuBar.isItemEnabled(MI_FILE) || IThread::runningCount() > 0) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
