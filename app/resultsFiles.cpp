@@ -10,12 +10,6 @@
 
 namespace {
 
-IMessageBox::Response showBox(SearchWindow* window, const IString& text, unsigned long style) {
-  IMessageBox box(window);
-  box.setTitle(IResourceId{MI_ABOUT});
-  return box.show(text, style | IMessageBox::applicationModal | IMessageBox::moveable);
-}
-
 IString resourceString(unsigned long id) { return applicationResources().loadString(id); }
 
 }  // namespace
@@ -27,18 +21,30 @@ void SearchWindow::loadResults() {
   const IFileDialog dialog(nullptr, this, settings);
   if (!dialog.pressedOK()) return;
 
-  lastFile = dialog.fileName(0);
+  loadResultsFile(dialog.fileName(0));
+}
+
+void SearchWindow::loadResultsFile(const IString& name) {
+  lastFile = name;
   windowTitle.setObjectText(lastFile);
   setTitleViewText(windowTitle, STR_TEXT_VIEW);
-  if (!isMenuItemChecked(menuBar, MI_KEEP_RESULTS)) clearDisplay(display);
-  holdDisplayRefresh(display);
-  const unsigned long taken = display.importFromFile(lastFile.c_str(), IMultiLineEdit::cfText);
-  releaseDisplayRefresh(display, true);
-  // The import inserts nothing from a file it cannot open or one of fewer than two bytes; without a
-  // word the user would see an emptied display and no reason.
-  if (taken == 0) {
-    showBox(this, lastFile + " cannot be read or holds no text.", IMessageBox::okButton | IMessageBox::warningIcon);
+  // Checked first: a file the display does not take (no regular file, too large for the display,
+  // fewer than two bytes) leaves the display as it was, and the user is told why.
+  const IString cannotRead = lastFile + " cannot be read or holds no text.";
+  if (!IMultiLineEdit::canImport(lastFile.c_str())) {
+    showMessageBox(cannotRead, IMessageBox::okButton | IMessageBox::warningIcon);
+    return;
   }
+  // The file goes in piece by piece while the window answers. Emptying and loading are one undo
+  // step, so a read that fails half-way gives the old text back.
+  holdDisplayRefresh(display);
+  display.beginUndoStep();
+  if (!isMenuItemChecked(menuBar, MI_KEEP_RESULTS)) clearDisplay(display);
+  const unsigned long taken = display.importFromFile(lastFile.c_str(), IMultiLineEdit::cfText);
+  display.endUndoStep();
+  if (taken == 0) display.undo();
+  releaseDisplayRefresh(display, true);
+  if (taken == 0) showMessageBox(cannotRead, IMessageBox::okButton | IMessageBox::warningIcon);
 }
 
 void SearchWindow::saveResults() {
@@ -56,7 +62,7 @@ void SearchWindow::saveResults() {
       written = display.exportToFile(name.c_str(), IMultiLineEdit::cfText);
     } else if (!name.isEmpty() && access == 1) {
       const IMessageBox::Response answer =
-          showBox(this, resourceString(STR_OVERWRITE), IMessageBox::queryIcon | IMessageBox::yesNoButton);
+          showMessageBox(resourceString(STR_OVERWRITE), IMessageBox::queryIcon | IMessageBox::yesNoButton);
       if (answer != IMessageBox::yes) return;  // abandoned: no error box
       written = display.exportToFile(name.c_str(), IMultiLineEdit::cfText);
     }
@@ -64,6 +70,6 @@ void SearchWindow::saveResults() {
   // One box for every failure: the dialog's, an empty name, a file that cannot be written, an export
   // that wrote nothing.
   if (written == 0) {
-    showBox(this, resourceString(STR_WRITE_ERROR), IMessageBox::informationIcon | IMessageBox::okButton);
+    showMessageBox(resourceString(STR_WRITE_ERROR), IMessageBox::informationIcon | IMessageBox::okButton);
   }
 }

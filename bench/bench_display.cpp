@@ -125,17 +125,14 @@ Run searchJob(SearchWindow& window, const SearchOptions& options) {
   return {seconds, meter.stop()};
 }
 
-// What Load File does once the dialog has given the name, run from the event loop.
+// Load File once the dialog has given the name, run from the event loop.
 Run loadFile(SearchWindow& window, const std::string& name) {
   bool done = false;
   StallMeter meter;
   meter.start();
   const Clock::time_point start = Clock::now();
   QTimer::singleShot(0, [&] {
-    clearDisplay(window.display);
-    holdDisplayRefresh(window.display);
-    window.display.importFromFile(name.c_str(), IMultiLineEdit::cfText);
-    releaseDisplayRefresh(window.display, true);
+    window.loadResultsFile(name.c_str());
     done = true;
   });
   waitUntil([&] { return done; }, std::chrono::minutes(10));

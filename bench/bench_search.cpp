@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/SearchWindow.h"
+#include "bench/timing.h"
 #include "app/programState.h"
 #include "engine/searchDriver.h"
 #include "platform/IApplication.h"
@@ -58,15 +59,9 @@ void generateTree(const fs::path& root) {
   std::ofstream(root / ".complete") << "done\n";
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 double timeGrep(const fs::path& root) {
   const std::string command = std::string("grep -rn -F -- '") + literal + "' '" + root.string() + "' > /dev/null";
-  const auto start = std::chrono::steady_clock::now();
-  if (std::system(command.c_str()) != 0) std::printf("grep failed\n");
-  return secondsSince(start);
+  return timeShellCommand(command);
 }
 
 }  // namespace

@@ -50,11 +50,14 @@ constexpr ErrorName errorNames[] = {
 bool isFailure(std::uint16_t code) { return code != NO_ERROR && code != ERROR_NO_MORE_FILES; }
 
 // Only the low 16 bits of a result code count.
-std::uint16_t findFirst(const char* searchSpec, HDIR* handle, unsigned long attributes) {
+// directory: the directory's entry in its parent's listing; null for the top of the walk, which may be
+// reached through a link.
+std::uint16_t findFirst(const char* searchSpec, HDIR* handle, unsigned long attributes,
+                        const FileIdentity* directory) {
   *handle = HDIR_CREATE;
   unsigned long count = 1;
-  return static_cast<std::uint16_t>(
-      DosFindFirst(searchSpec, handle, attributes, &findBuffer, sizeof findBuffer, &count, FIL_STANDARD));
+  return static_cast<std::uint16_t>(DosFindFirst(searchSpec, handle, attributes, &findBuffer, sizeof findBuffer,
+                                                 &count, FIL_STANDARD, directory));
 }
 
 std::uint16_t findNext(HDIR handle) {
@@ -93,9 +96,18 @@ bool passesAgeFilter() {
   return (lessFlag != 0 && age <= daysOld) || (moreFlag != 0 && age > daysOld);
 }
 
+// The report stream's own file is never searched: the tree may hold the current directory.
+bool isReportFile() { return sameFile(findBuffer.identity, textIdentity(reportFile)); }
+
+int walkLevel(SearchWindow* window, char* path, const FileIdentity* directory);
+
 }  // namespace
 
-int walkDirectory(SearchWindow* window, char* path) {
+int walkDirectory(SearchWindow* window, char* path) { return walkLevel(window, path, nullptr); }
+
+namespace {
+
+int walkLevel(SearchWindow* window, char* path, const FileIdentity* directory) {
   tickState = 0;
 
   std::size_t length = std::strlen(path);
@@ -115,7 +127,7 @@ int walkDirectory(SearchWindow* window, char* path) {
   std::uint16_t code = NO_ERROR;
 
   if (dirFlag != 0) {
-    code = findFirst(path, &handle, subdirectoryPass);
+    code = findFirst(path, &handle, subdirectoryPass, directory);
     if (isFailure(code)) {
       reportFailure("\nError during directory search - DosFindFirst\n", code);
       return code;
@@ -123,13 +135,14 @@ int walkDirectory(SearchWindow* window, char* path) {
     while (code == NO_ERROR) {
       const char* name = findBuffer.achName;
       if (!isDotEntry(name)) {
-        if (stopRequested != 0) {
+        if (searchMustEnd()) {
           DosFindClose(handle);
           return 0;
         }
+        const FileIdentity subdirectory = findBuffer.identity;
         if ((findBuffer.attrFile & FILE_DIRECTORY) != 0 &&
             joinPath(own, path, directoryLength, name, maxWalkPathLength, "directory")) {
-          walkDirectory(window, own);
+          walkLevel(window, own, &subdirectory);
         }
       }
       code = findNext(handle);
@@ -142,23 +155,23 @@ int walkDirectory(SearchWindow* window, char* path) {
     }
   }
 
-  if (stopRequested != 0) return 0;
+  if (searchMustEnd()) return 0;
 
   if (!joinPath(own, path, directoryLength, maskBuffer, maxBufferText, "files")) return ERROR_FILENAME_EXCED_RANGE;
-  code = findFirst(own, &handle, filePass);
+  code = findFirst(own, &handle, filePass, directory);
   if (isFailure(code)) reportFailure("\nError during file search - DosFindFirst\n", code);
   if (code != NO_ERROR) return code;
 
   path[directoryLength] = '\0';
   while (code == NO_ERROR) {
     const bool ageFilterOn = lessFlag != 0 || moreFlag != 0;
-    if ((!ageFilterOn || passesAgeFilter()) &&
+    if (!isReportFile() && (!ageFilterOn || passesAgeFilter()) &&
         joinPath(own, path, directoryLength, findBuffer.achName, maxBufferText, "file")) {
       scanFile(window, own);
     }
     code = findNext(handle);
     if (isFailure(code)) reportFailure("\nError during file search - DosFindNext\n", code);
-    if (stopRequested != 0) {
+    if (searchMustEnd()) {
       DosFindClose(handle);
       return 0;
     }
@@ -169,6 +182,8 @@ int walkDirectory(SearchWindow* window, char* path) {
   if (isFailure(closeCode)) reportFailure("\nError during DosFindClose \n", closeCode);
   return 0;
 }
+
+}  // namespace
 
 void reportDosError(std::uint16_t code) {
   for (const ErrorName& name : errorNames) {

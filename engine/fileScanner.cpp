@@ -64,13 +64,19 @@ void scanFile(SearchWindow* window, const char* fullPath) {
 
   fileReported = 0;
   inputFile = textOpen(fullPath, "r");
+  // The path may have come to lead elsewhere since the walk listed the file.
+  if (inputFile != nullptr && findBuffer.identity.known && !sameFile(textIdentity(inputFile), findBuffer.identity)) {
+    textClose(inputFile);
+    inputFile = nullptr;
+  }
   if (inputFile == nullptr) {
     textPrintf(reportFile, "Vesk: Unable to open %s.\n", fullPath);
     return;
   }
 
   lineNumber = 0;
-  while (textGets(lineBuffer, static_cast<int>(lineBufferSize), inputFile) != nullptr) {
+  // A stop, or a report that can no longer be written, ends even a file that never ends.
+  while (!searchMustEnd() && textGets(lineBuffer, static_cast<int>(lineBufferSize), inputFile) != nullptr) {
     // Both copies end at a NUL byte in the line, as the C string the read delivers does.
     const std::size_t length = std::strlen(lineBuffer);
     std::memcpy(printLine, lineBuffer, length + 1);

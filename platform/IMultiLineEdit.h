@@ -3,6 +3,8 @@
 // count bytes of the text from its start (a character beyond ASCII takes several).
 #pragma once
 
+#include <string>
+
 #include "platform/IString.h"
 #include "platform/IWindow.h"
 #include "platform/geometry.h"
@@ -16,6 +18,7 @@ class IMultiLineEdit : public IWindow {
                  unsigned long style = defaultStyle);
   ~IMultiLineEdit() override;
 
+  // Outside an undo step the undo history goes with the text.
   IMultiLineEdit& removeAll();
   IString text() const;  // the whole text, line ends as "\n"
   // The text of line (from 0) without its line end; empty beyond the last line.
@@ -37,15 +40,31 @@ class IMultiLineEdit : public IWindow {
   IMultiLineEdit& addLineAsLast(const char* text, EOLFormat format = cfText);
   // text directly after the last character.
   IMultiLineEdit& addAsLast(const char* text, EOLFormat format = cfText);
+  // text as a line of its own at the cursor: a line end goes ahead of it unless the cursor stands at
+  // the start of a line, and one behind it; the cursor ends behind that.
+  IMultiLineEdit& insertLineAtCursor(const char* text);
 
-  // All bytes of the file but its last go in at the cursor (CR LF, lone CR and lone LF each end a
-  // line); the cursor ends behind them, and undo takes them out again in one step. Returns the bytes
-  // taken; 0, inserting nothing, when the file cannot be opened or read or holds fewer than two bytes.
-  // A big file goes in piece by piece and the window answers between the pieces, also when the
-  // import runs on the user-interface thread.
+  // The largest file the display takes in: far above any report, and still a text it holds in a
+  // little more memory than its size.
+  static constexpr unsigned long maxFileBytes = 2048ul * 1024 * 1024;
+
+  // Whether importFromFile would take the file in: a regular file that can be opened for reading,
+  // of 2 to maxFileBytes bytes by its size.
+  static bool canImport(const char* fileName);
+  // All bytes of the file but its last go in at the cursor, as insertBytes puts them; undo takes
+  // them out again in one step. Only a regular file of 2 to maxFileBytes bytes by its size is read,
+  // and no more than that size. Returns the bytes taken; 0, inserting nothing, when the file cannot
+  // be read or holds fewer than two bytes. A big file goes in piece by piece and the window answers
+  // between the pieces, also when the import runs on the user-interface thread.
   unsigned long importFromFile(const char* fileName, EOLFormat format = cfText);
+  // All of bytes but the last go in at the cursor (CR LF, lone CR and lone LF each end a line) as
+  // one edit, in pieces as importFromFile does; the cursor ends behind them. Returns the bytes taken;
+  // 0, inserting nothing, for fewer than two bytes.
+  unsigned long insertBytes(const std::string& bytes);
   // The whole text with CR LF line ends, then one byte 0x1A. Returns the text bytes written; 0 when
-  // the control is empty (nothing is opened) or the file cannot be written. "PRN" is the printer.
+  // the control is empty (nothing is opened) or the file cannot be written. The bytes go to a new
+  // file that replaces an old one only once all are written, so a failed export leaves it whole.
+  // "PRN" is the printer.
   unsigned long exportToFile(const char* fileName, EOLFormat format = cfText);
 
   IMultiLineEdit& copy();
@@ -54,6 +73,9 @@ class IMultiLineEdit : public IWindow {
   IMultiLineEdit& selectRange(unsigned long start, unsigned long end);
   bool hasSelectedText() const;
   IMultiLineEdit& undo();
+  // Every change between the two, removeAll included, is one step of undo. Steps do not nest.
+  IMultiLineEdit& beginUndoStep();
+  IMultiLineEdit& endUndoStep();
   bool isChanged() const;
   IMultiLineEdit& resetChangedFlag();
   static bool clipboardHasText();
@@ -69,6 +91,7 @@ inline void setDisplayCursor(IMultiLineEdit& display, unsigned long position) { 
 inline void setDisplayCursorLine(IMultiLineEdit& display, unsigned long line) { display.setCursorLinePosition(line); }
 inline void holdDisplayRefresh(IMultiLineEdit& display) { display.disableUpdate(); }
 inline void releaseDisplayRefresh(IMultiLineEdit& display, bool refresh) { display.enableUpdate(refresh); }
+inline void insertDisplayLine(IMultiLineEdit& display, const char* text) { display.insertLineAtCursor(text); }
 inline void appendDisplayLine(IMultiLineEdit& display, const char* text, IMultiLineEdit::EOLFormat format) {
   display.addLineAsLast(text, format);
 }

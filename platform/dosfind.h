@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/fileIdentity.h"
+
 using APIRET = unsigned long;
 using HDIR = unsigned long;
 
@@ -59,6 +61,7 @@ struct FILEFINDBUF3 {
   unsigned long attrFile;
   unsigned char cchName;
   char achName[256];
+  FileIdentity identity;  // the directory itself; for a file, the file a link leads to
 };
 
 // spec: a directory path, "/" and a wild-card mask ("*" any run, "?" one character,
@@ -67,8 +70,11 @@ struct FILEFINDBUF3 {
 // read-only and archived never keep an entry out. Fifos, sockets, devices, dangling links and links
 // to directories are never returned. "." and ".." come first, as directories that are not hidden.
 // *handle HDIR_CREATE asks for a new handle, an open handle is reused; *handle is set only on 0.
+// With expectedDirectory, the directory is opened without following a link and must be that very
+// directory (as an entry of its parent listed it); otherwise the result is ERROR_PATH_NOT_FOUND.
 APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FILEFINDBUF3* buffer,
-                    unsigned long bufferSize, unsigned long* count, unsigned long infoLevel);
+                    unsigned long bufferSize, unsigned long* count, unsigned long infoLevel,
+                    const FileIdentity* expectedDirectory = nullptr);
 APIRET DosFindNext(HDIR handle, FILEFINDBUF3* buffer, unsigned long bufferSize, unsigned long* count);
 APIRET DosFindClose(HDIR handle);
 

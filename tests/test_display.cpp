@@ -140,16 +140,21 @@ TEST_F(Display, BigImportKeepsLineEndsAcrossItsPieces) {
   }
 }
 
-// Load File runs on the user-interface thread; a big file must not stop the window from answering
-// until it is all in.
-TEST_F(Display, WindowAnswersDuringABigImport) {
-  writeFile(dir / "big", std::string(std::size_t{12} << 20, 'x') + "\x1A");
+// Load File and Save As run on the user-interface thread; a big file must not stop the window from
+// answering until it is all in or out.
+TEST_F(Display, WindowAnswersDuringABigImportAndExport) {
+  const std::string text(std::size_t{12} << 20, 'x');
+  writeFile(dir / "big", text + "\x1A");
   int ticks = 0;
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
   timer.start(0);
-  EXPECT_GT(display.importFromFile((dir / "big").c_str()), 0u);
-  EXPECT_GT(ticks, 0);
+  EXPECT_EQ(display.importFromFile((dir / "big").c_str()), text.size());
+  EXPECT_GT(ticks, 0) << "import";
+  ticks = 0;
+  EXPECT_EQ(display.exportToFile((dir / "saved").c_str()), text.size());
+  EXPECT_GT(ticks, 0) << "export";
+  EXPECT_EQ(readFile(dir / "saved"), text + "\x1A");
 }
 
 // From a worker, the report goes in piece by piece, each piece in a call of its own, so the window
@@ -173,6 +178,21 @@ TEST_F(Display, WorkerImportGoesInPieceByPiece) {
   ASSERT_TRUE(done);
   EXPECT_EQ(display.numberOfLines(), lines);
   EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](unsigned long n) { return n > 0 && n < lines; }));
+}
+
+// The insertion of bytes already read, and an undo step that takes in a removal of all the text.
+TEST_F(Display, InsertedBytesAndOneUndoStep) {
+  display.addAsLast("old\ntext");
+  display.setCursorPosition(3);
+  display.beginUndoStep();
+  display.removeAll();
+  EXPECT_EQ(display.insertBytes(std::string("a\r\nb\rc\nd\x1A")), 8u);
+  display.endUndoStep();
+  EXPECT_EQ(display.text().str(), "a\nb\nc\nd");
+  EXPECT_EQ(display.cursorPosition(), 7u);
+  EXPECT_EQ(display.insertBytes("x"), 0u) << "fewer than two bytes insert nothing";
+  display.undo();
+  EXPECT_EQ(display.text().str(), "old\ntext");
 }
 
 TEST_F(Display, ExportOfAnEmptyDisplayOpensNoFile) {

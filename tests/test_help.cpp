@@ -1,6 +1,7 @@
 // The help window on real widgets: finding the help file, F1 on menu items and dialog controls,
 // general help, the index and links, going back, and where the window opens.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -332,6 +333,29 @@ TEST(HelpLibraryTest, AddLibrariesLooksInTheCurrentDirectoryThenInHelp) {
       EXPECT_FALSE(help.hasLibrary());
       EXPECT_FALSE(help.showPanel(100));
     }
+  }
+}
+
+// Regression: a fifo of that name hung start-up, a directory of that name hid the real file.
+TEST(HelpLibraryTest, AddLibrariesPassesOverWhatIsNoRegularFile) {
+  const struct {
+    const char* name;
+    void (*make)(const std::string& path);
+  } cases[] = {
+      {"a directory", [](const std::string& path) { std::filesystem::create_directory(path); }},
+      {"a fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir cwd, helpDir;
+    c.make(cwd / "LOOKUP.HLP");
+    writeFile(helpDir / "LOOKUP.HLP", onePanel("There"));
+    ScopedCurrentDir inCwd(cwd.path());
+    ScopedEnv env("HELP", helpDir.path());
+    IHelpWindow help(HELP_TABLE, nullptr);
+    help.addLibraries("LOOKUP.HLP");
+    ASSERT_TRUE(help.showPanel(100));
+    EXPECT_TRUE(visibleHelpText().contains("There"));
   }
 }
 

@@ -1,19 +1,24 @@
 #include "platform/IMultiLineEdit.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QThread>
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "platform/fileBytes.h"
 #include "platform/qt/byteText.h"
 #include "platform/qt/displayFont.h"
 #include "platform/qt/events.h"
@@ -107,6 +112,29 @@ void addAtEnd(TextView* view, std::string bytes, bool asNewLine) {
   view->textChanged(false);
 }
 
+// Set while an undo step is open.
+constexpr const char undoStepProperty[] = "veldsparUndoStep";
+
+// replaceFileWith; on the user-interface thread a big file is written by a thread of its own while
+// the window goes on answering.
+int replaceAnswering(const char* fileName, const std::string& bytes) {
+  if (!onUserInterfaceThread() || bytes.size() <= pieceBytes) return replaceFileWith(fileName, bytes);
+  int result = 0;
+  QEventLoop loop;
+  std::thread writer;
+  try {
+    writer = std::thread([&] {
+      result = replaceFileWith(fileName, bytes);
+      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+  } catch (const std::system_error&) {
+    return replaceFileWith(fileName, bytes);
+  }
+  loop.exec();
+  writer.join();
+  return result;
+}
+
 }  // namespace
 
 IMultiLineEdit::IMultiLineEdit(unsigned long id, IWindow* parent, IWindow*, const IRectangle& rect, unsigned long)
@@ -132,7 +160,7 @@ IMultiLineEdit::~IMultiLineEdit() = default;
 
 IMultiLineEdit& IMultiLineEdit::removeAll() {
   withWidget<TextView>(this, [](TextView* v) {
-    v->editing().clear();
+    v->editing().eraseAll();
     v->textChanged(true);
   });
   return *this;
@@ -220,54 +248,132 @@ IMultiLineEdit& IMultiLineEdit::addAsLast(const char* text, EOLFormat) {
   return *this;
 }
 
-// Read on the calling thread in pieces, line ends turned into "\n" and line starts found there too;
-// each piece goes in with one short call on the user-interface thread. The last byte read is held
-// back until the next piece shows it was not the file's last. The whole import is one undo step.
-unsigned long IMultiLineEdit::importFromFile(const char* fileName, EOLFormat) {
-  std::FILE* file = fileName ? std::fopen(fileName, "rb") : nullptr;
-  if (!file) return 0;
-  struct stat status {};
-  const std::size_t expected = fstat(fileno(file), &status) == 0 ? static_cast<std::size_t>(status.st_size) : 0;
-  std::unique_ptr<char[]> buffer(new char[pieceBytes + 1]);
-  std::size_t held = 0;
-  std::size_t taken = 0;
-  bool afterCR = false;
-  bool started = false;
-  std::string piece;
-  for (;;) {
-    const std::size_t n = std::fread(buffer.get() + held, 1, pieceBytes, file);
-    if (n == 0) break;
-    const std::size_t use = held + n - 1;
-    piece.clear();
-    appendWithLineFeeds(piece, buffer.get(), use, afterCR);
-    buffer[0] = buffer[use];
-    held = 1;
-    taken += use;
-    const std::vector<std::size_t> breaks = lineBreaksOf(piece.data(), piece.size());
-    withWidget<TextView>(this, [&](TextView* v) {
+IMultiLineEdit& IMultiLineEdit::insertLineAtCursor(const char* text) {
+  std::string bytes = withLineFeeds(text);
+  withWidget<TextView>(this, [&](TextView* v) {
+    TextEditing& edit = v->editing();
+    const TextBuffer& shown = edit.text();
+    const std::size_t at = edit.cursor();
+    if (at != shown.lineStart(shown.lineOf(at))) bytes.insert(0, 1, '\n');
+    bytes += '\n';
+    edit.setCursor(at);
+    edit.insert(at, bytes.data(), bytes.size());
+    v->textChanged(true);
+  });
+  return *this;
+}
+
+namespace {
+
+// Puts bytes that come in pieces in at the display's cursor: line ends turned into "\n" and line
+// starts found on the calling thread, each piece one short call on the user-interface thread, the
+// window answering between two. All of it is one undo step.
+class PieceInsertion {
+ public:
+  PieceInsertion(IMultiLineEdit* display, std::size_t expected) : display_(display), expected_(expected) {}
+  PieceInsertion(const PieceInsertion&) = delete;
+  PieceInsertion& operator=(const PieceInsertion&) = delete;
+
+  void add(const char* bytes, std::size_t n) {
+    if (started_) answerBetweenPieces();
+    piece_.clear();
+    appendWithLineFeeds(piece_, bytes, n, afterCR_);
+    const std::vector<std::size_t> breaks = lineBreaksOf(piece_.data(), piece_.size());
+    withWidget<TextView>(display_, [&](TextView* v) {
       TextEditing& edit = v->editing();
-      if (!started) {
-        started = true;
+      if (!started_) {
+        started_ = true;
         edit.setCursor(edit.cursor());  // inserted at the cursor: marked text is not replaced
-        edit.reserve(expected);
+        start_ = edit.cursor();
+        edit.reserve(expected_);
         edit.beginStep();
         v->setBusy(true);
       }
-      edit.insert(edit.cursor(), piece.data(), piece.size(), &breaks);
+      edit.insert(edit.cursor(), piece_.data(), piece_.size(), &breaks);
       v->textChanged(false);
     });
-    if (n == pieceBytes) answerBetweenPieces();
   }
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  withWidget<TextView>(this, [&](TextView* v) {
-    if (!started) return;
-    v->editing().endStep();
-    v->setBusy(false);
-    if (failed) v->editing().undo();  // a file that cannot be read inserts nothing
-    v->textChanged(true);
-  });
-  return failed ? 0 : static_cast<unsigned long>(taken);
+
+  // keep false: what went in goes again.
+  void finish(bool keep) {
+    withWidget<TextView>(display_, [&](TextView* v) {
+      if (!started_) return;
+      TextEditing& edit = v->editing();
+      edit.endStep();
+      v->setBusy(false);
+      if (!keep && !edit.inStep()) {
+        edit.undo();
+      } else if (!keep && edit.cursor() > start_) {
+        edit.erase(start_, edit.cursor() - start_);  // inside a step of the caller's
+      }
+      v->textChanged(true);
+    });
+  }
+
+ private:
+  IMultiLineEdit* display_;
+  std::size_t expected_;
+  std::string piece_;
+  std::size_t start_ = 0;
+  bool afterCR_ = false;
+  bool started_ = false;
+};
+
+int readSome(int fd, char* buffer, std::size_t n) {
+  for (;;) {
+    const ssize_t got = read(fd, buffer, n);
+    if (got >= 0 || errno != EINTR) return static_cast<int>(got);
+  }
+}
+
+}  // namespace
+
+bool IMultiLineEdit::canImport(const char* fileName) {
+  std::size_t size = 0;
+  const int fd = fileName ? openRegularFile(fileName, maxFileBytes, &size) : -1;
+  if (fd < 0) return false;
+  close(fd);
+  return size >= 2;
+}
+
+// Read on the calling thread in pieces, never more than the size the file had when opened (a file
+// of the kernel's that says 0 and gives gigabytes takes nothing). The last byte read is held back
+// until the next piece shows it was not the file's last.
+unsigned long IMultiLineEdit::importFromFile(const char* fileName, EOLFormat) {
+  std::size_t size = 0;
+  const int fd = fileName ? openRegularFile(fileName, maxFileBytes, &size) : -1;
+  if (fd < 0) return 0;
+  std::unique_ptr<char[]> buffer(new char[pieceBytes + 1]);
+  PieceInsertion insertion(this, size);
+  std::size_t held = 0;
+  std::size_t read = 0;
+  bool failed = false;
+  while (read < size) {
+    const int n = readSome(fd, buffer.get() + held, std::min(pieceBytes, size - read));
+    if (n <= 0) {
+      failed = n < 0;
+      break;
+    }
+    read += static_cast<std::size_t>(n);
+    const std::size_t use = held + static_cast<std::size_t>(n) - 1;
+    insertion.add(buffer.get(), use);
+    buffer[0] = buffer[use];
+    held = 1;
+  }
+  close(fd);
+  insertion.finish(!failed);  // a file that cannot be read inserts nothing
+  return failed || read < 2 ? 0 : static_cast<unsigned long>(read - 1);
+}
+
+unsigned long IMultiLineEdit::insertBytes(const std::string& bytes) {
+  if (bytes.size() < 2) return 0;
+  const std::size_t taken = bytes.size() - 1;
+  PieceInsertion insertion(this, taken);
+  for (std::size_t offset = 0; offset < taken; offset += pieceBytes) {
+    insertion.add(bytes.data() + offset, std::min(pieceBytes, taken - offset));
+  }
+  insertion.finish(true);
+  return static_cast<unsigned long>(taken);
 }
 
 // Format 0 writes CR LF line ends; format 1 the text as the display holds it, with "\n". Taken
@@ -292,27 +398,14 @@ unsigned long IMultiLineEdit::exportToFile(const char* fileName, EOLFormat forma
     if (offset + pieceBytes < total) answerBetweenPieces();
   };
 
-  if (isPrinterName(fileName)) {
-    std::string bytes;
-    for (std::size_t offset = 0; offset < total; offset += pieceBytes) pieceAt(offset, bytes);
-    const std::size_t textBytes = bytes.size();
-    bytes += '\x1A';
-    return sendToPrinter(bytes) ? static_cast<unsigned long>(textBytes) : 0;
-  }
-  std::FILE* file = fileName ? std::fopen(fileName, "wb") : nullptr;
-  if (!file) return 0;
-  std::size_t textBytes = 0;
-  bool written = true;
   std::string bytes;
-  for (std::size_t offset = 0; offset < total && written; offset += pieceBytes) {
-    bytes.clear();
-    pieceAt(offset, bytes);
-    written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    textBytes += bytes.size();
-  }
-  std::fputc('\x1A', file);  // the end mark goes after the text without a further test
-  const bool closed = std::fclose(file) == 0;
-  return written && closed ? static_cast<unsigned long>(textBytes) : 0;
+  for (std::size_t offset = 0; offset < total; offset += pieceBytes) pieceAt(offset, bytes);
+  const std::size_t textBytes = bytes.size();
+  bytes += '\x1A';
+  if (isPrinterName(fileName)) return sendToPrinter(bytes) ? static_cast<unsigned long>(textBytes) : 0;
+  // Put in place only once every byte is written: a failed save leaves an old file whole.
+  if (fileName == nullptr || replaceAnswering(fileName, bytes) != 0) return 0;
+  return static_cast<unsigned long>(textBytes);
 }
 
 IMultiLineEdit& IMultiLineEdit::copy() {
@@ -340,6 +433,24 @@ IMultiLineEdit& IMultiLineEdit::selectRange(unsigned long start, unsigned long e
 
 bool IMultiLineEdit::hasSelectedText() const {
   return withWidget<TextView>(this, [](TextView* v) { return v->editing().hasSelection(); });
+}
+
+IMultiLineEdit& IMultiLineEdit::beginUndoStep() {
+  withWidget<TextView>(this, [](TextView* v) {
+    if (v->property(undoStepProperty).toBool()) return;
+    v->editing().beginStep();
+    v->setProperty(undoStepProperty, true);
+  });
+  return *this;
+}
+
+IMultiLineEdit& IMultiLineEdit::endUndoStep() {
+  withWidget<TextView>(this, [](TextView* v) {
+    if (!v->property(undoStepProperty).toBool()) return;
+    v->editing().endStep();
+    v->setProperty(undoStepProperty, false);
+  });
+  return *this;
 }
 
 IMultiLineEdit& IMultiLineEdit::undo() {

@@ -110,11 +110,12 @@ unsigned long activeWindowId() {
   return dialog ? dialog->dialog->id() : 0;
 }
 
-// Where the file named name is: the current directory, the directories of $HELP, then beside the
-// executable. A name with a "/" is taken as it stands. Empty when it is nowhere.
+// Where the regular file named name is: the current directory, the directories of $HELP, then beside
+// the executable. A name with a "/" is taken as it stands. Empty when it is nowhere.
 std::string locateHelpFile(const std::string& name) {
   std::error_code ec;
-  if (name.find('/') != std::string::npos) return fs::exists(name, ec) ? name : std::string();
+  // Only a regular file counts: a fifo would block the read, a directory would hide the real file.
+  if (name.find('/') != std::string::npos) return fs::is_regular_file(name, ec) ? name : std::string();
   std::vector<fs::path> dirs{fs::current_path(ec)};
   if (const char* help = std::getenv("HELP")) {
     std::stringstream list(help);
@@ -127,7 +128,7 @@ std::string locateHelpFile(const std::string& name) {
   if (!ec) dirs.push_back(exe.parent_path());
   for (const fs::path& dir : dirs) {
     fs::path candidate = dir / name;
-    if (fs::exists(candidate, ec)) return candidate.string();
+    if (fs::is_regular_file(candidate, ec)) return candidate.string();
   }
   return std::string();
 }

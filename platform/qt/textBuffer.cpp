@@ -18,6 +18,15 @@ std::vector<std::size_t> lineBreaksOf(const char* bytes, std::size_t n) {
   return breaks;
 }
 
+void TextBuffer::swap(TextBuffer& other) noexcept {
+  std::swap(data_, other.data_);
+  std::swap(capacity_, other.capacity_);
+  std::swap(gapStart_, other.gapStart_);
+  std::swap(gapEnd_, other.gapEnd_);
+  std::swap(starts_, other.starts_);
+  std::swap(longest_, other.longest_);
+}
+
 std::string TextBuffer::slice(std::size_t pos, std::size_t len) const {
   std::string out;
   appendTo(out, pos, len);
@@ -111,16 +120,20 @@ void TextBuffer::erase(std::size_t pos, std::size_t n) {
   longest_ = std::max(longest_, lineEnd(line) - starts_[line]);
 }
 
-void TextBuffer::clear() {
-  // Giving a big text's pages back takes a while; the thread that asked for the clearing goes on.
+void TextBuffer::releaseMemory() noexcept {
+  // Giving a big text's pages back takes a while; the thread that lets it go goes on.
   if (capacity_ >= (std::size_t{16} << 20)) {
     try {
       std::thread([data = std::move(data_), starts = std::move(starts_)] {}).detach();
-    } catch (const std::system_error&) {
+    } catch (...) {
       // no thread: given back here, with whatever the failed start left
     }
   }
   data_.reset();
+}
+
+void TextBuffer::clear() {
+  releaseMemory();
   capacity_ = gapStart_ = gapEnd_ = 0;
   std::vector<std::size_t>{0}.swap(starts_);
   longest_ = 0;

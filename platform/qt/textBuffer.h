@@ -9,6 +9,16 @@
 
 class TextBuffer {
  public:
+  TextBuffer() = default;
+  TextBuffer(TextBuffer&& other) noexcept { swap(other); }
+  TextBuffer& operator=(TextBuffer&& other) noexcept {
+    TextBuffer old(std::move(other));
+    swap(old);
+    return *this;
+  }
+  ~TextBuffer() { releaseMemory(); }
+  void swap(TextBuffer& other) noexcept;
+
   std::size_t size() const { return capacity_ - (gapEnd_ - gapStart_); }
   bool empty() const { return size() == 0; }
   char at(std::size_t pos) const { return pos < gapStart_ ? data_[pos] : data_[pos + gapEnd_ - gapStart_]; }
@@ -35,6 +45,7 @@ class TextBuffer {
 
  private:
   void moveGap(std::size_t pos);
+  void releaseMemory() noexcept;
 
   std::unique_ptr<char[]> data_;
   std::size_t capacity_ = 0;

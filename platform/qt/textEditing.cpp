@@ -39,12 +39,20 @@ void TextEditing::insert(std::size_t pos, const char* bytes, std::size_t n, cons
   changed_ = true;
   if (mergeTyping && openSteps_ == 0 && !history_.empty()) {
     Edit& last = history_.back();
-    if (last.inserted && last.typing && last.pos + last.length == pos) {
+    if (last.kind == Edit::inserted && last.typing && last.pos + last.length == pos) {
       last.length += n;
       return;
     }
   }
-  record({true, pos, n, {}, false, mergeTyping});
+  // The pieces of one import, one after the other, are one edit.
+  if (openSteps_ > 0 && stepStarted_ && !history_.empty()) {
+    Edit& last = history_.back();
+    if (last.kind == Edit::inserted && !last.typing && last.pos + last.length == pos) {
+      last.length += n;
+      return;
+    }
+  }
+  record({Edit::inserted, pos, n, {}, false, mergeTyping, {}});
 }
 
 void TextEditing::erase(std::size_t pos, std::size_t n) {
@@ -56,7 +64,7 @@ void TextEditing::erase(std::size_t pos, std::size_t n) {
   cursor_ = afterErase(cursor_, pos, n);
   anchor_ = afterErase(anchor_, pos, n);
   changed_ = true;
-  record({false, pos, n, std::move(bytes), false, false});
+  record({Edit::erased, pos, n, std::move(bytes), false, false, {}});
 }
 
 void TextEditing::replaceSelection(const std::string& bytes, bool typing) {
@@ -76,11 +84,12 @@ bool TextEditing::undo() {
     Edit edit = std::move(history_.back());
     history_.pop_back();
     more = edit.joinsPrevious;
-    if (edit.inserted) {
+    if (edit.kind == Edit::inserted) {
       text_.erase(edit.pos, edit.length);
-      cursor_ = afterErase(cursor_, edit.pos, edit.length);
-      anchor_ = afterErase(anchor_, edit.pos, edit.length);
       cursor_ = anchor_ = edit.pos;
+    } else if (edit.kind == Edit::erasedAll) {
+      text_ = std::move(edit.all);
+      cursor_ = anchor_ = std::min(edit.pos, text_.size());
     } else {
       text_.insert(edit.pos, edit.bytes.data(), edit.bytes.size());
       cursor_ = anchor_ = edit.pos + edit.bytes.size();
@@ -96,4 +105,17 @@ void TextEditing::clear() {
   changed_ = false;
   std::vector<Edit>().swap(history_);
   openSteps_ = 0;
+}
+
+void TextEditing::eraseAll() {
+  if (openSteps_ == 0) {
+    clear();
+    return;
+  }
+  if (text_.empty()) return;
+  Edit edit{Edit::erasedAll, cursor_, 0, {}, false, false, std::move(text_)};
+  text_ = TextBuffer();
+  cursor_ = anchor_ = 0;
+  changed_ = true;
+  record(std::move(edit));
 }

@@ -31,22 +31,32 @@ class TextEditing {
   void erase(std::size_t pos, std::size_t n);
   // The selection replaced by bytes (or bytes put in at the cursor), as one undo step.
   void replaceSelection(const std::string& bytes, bool typing = false);
-  // Starts an undo step that the following edits join until endStep.
-  void beginStep() { ++openSteps_; stepStarted_ = false; }
-  void endStep() { --openSteps_; }
+  // Starts an undo step that the following edits join until endStep; a step begun inside another
+  // is part of it.
+  void beginStep() {
+    if (openSteps_++ == 0) stepStarted_ = false;
+  }
+  void endStep() {
+    if (openSteps_ > 0) --openSteps_;
+  }
+  bool inStep() const { return openSteps_ > 0; }
   bool undo();
   // All text gone, the undo history with it; the text counts as unchanged.
   void clear();
+  // Inside a step: all text gone as an edit that undo brings back (the text is kept, not copied).
+  // Outside one: clear.
+  void eraseAll();
   void reserve(std::size_t extra) { text_.reserve(extra); }
 
  private:
   struct Edit {
-    bool inserted;      // else erased
+    enum Kind { inserted, erased, erasedAll } kind;
     std::size_t pos;
     std::size_t length;
     std::string bytes;  // what was erased
     bool joinsPrevious;
     bool typing;
+    TextBuffer all;  // the whole text that went
   };
   void record(Edit edit);
 
