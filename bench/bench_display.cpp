@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -125,19 +126,25 @@ Run searchJob(SearchWindow& window, const SearchOptions& options) {
   return {seconds, meter.stop()};
 }
 
-// Load File once the dialog has given the name, run from the event loop.
-Run loadFile(SearchWindow& window, const std::string& name) {
+// A step run from the event loop, as a command of the window runs, with the loop measured.
+Run fromEventLoop(const std::function<void()>& step) {
   bool done = false;
   StallMeter meter;
   meter.start();
   const Clock::time_point start = Clock::now();
   QTimer::singleShot(0, [&] {
-    window.loadResultsFile(name.c_str());
+    step();
     done = true;
   });
   waitUntil([&] { return done; }, std::chrono::minutes(10));
+  const double seconds = secondsSince(start);
   pumpEventsFor(std::chrono::milliseconds(50));  // the repaint
-  return {secondsSince(start), meter.stop()};
+  return {seconds, meter.stop()};
+}
+
+// Load File once the dialog has given the name.
+Run loadFile(SearchWindow& window, const std::string& name) {
+  return fromEventLoop([&] { window.loadResultsFile(name.c_str()); });
 }
 
 void showRepaint(SearchWindow& window, const char* what) {
@@ -171,14 +178,14 @@ int main() {
   const Run search = searchJob(window, dense);
   const double peak = static_cast<double>(statusKb("VmHWM:") - before) * 1024;
   const std::string results = (scratch / "results.vsk").string();
-  const Clock::time_point exportStart = Clock::now();
-  const unsigned long reportBytes = window.display.exportToFile(results.c_str(), IMultiLineEdit::cfText);
-  const double exportSeconds = secondsSince(exportStart);
+  unsigned long reportBytes = 0;
+  const Run saving =
+      fromEventLoop([&] { reportBytes = window.display.exportToFile(results.c_str(), IMultiLineEdit::cfText); });
   std::printf("dense search: %.2f s (walk alone %.2f s, display's share %.2f s), %lu lines, %.0f MB\n",
               search.seconds, alone, search.seconds - alone, window.display.numberOfLines(), reportBytes / 1e6);
   std::printf("  longest stall during the search and its import: %.3f s\n", search.longestStall);
   std::printf("  peak memory growth: %.0f MB = %.2f x the report\n", peak / 1e6, peak / reportBytes);
-  std::printf("  export as a results file: %.3f s\n", exportSeconds);
+  std::printf("  Save As of the report: %.3f s, longest stall %.3f s\n", saving.seconds, saving.longestStall);
 
   // Clearing the huge report at the next search.
   SearchOptions small;

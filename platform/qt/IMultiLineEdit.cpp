@@ -115,9 +115,9 @@ void addAtEnd(TextView* view, std::string bytes, bool asNewLine) {
 // Set while an undo step is open.
 constexpr const char undoStepProperty[] = "veldsparUndoStep";
 
-// replaceFileWith; on the user-interface thread a big file is written by a thread of its own while
-// the window goes on answering.
-int replaceAnswering(const char* fileName, const std::string& bytes) {
+// replaceFileWith; on the user-interface thread a big file is written, and its bytes given back, by
+// a thread of its own while the window goes on answering.
+int replaceAnswering(const char* fileName, std::string bytes) {
   if (!onUserInterfaceThread() || bytes.size() <= pieceBytes) return replaceFileWith(fileName, bytes);
   int result = 0;
   QEventLoop loop;
@@ -125,6 +125,7 @@ int replaceAnswering(const char* fileName, const std::string& bytes) {
   try {
     writer = std::thread([&] {
       result = replaceFileWith(fileName, bytes);
+      std::string().swap(bytes);
       QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
   } catch (const std::system_error&) {
@@ -380,8 +381,10 @@ unsigned long IMultiLineEdit::insertBytes(const std::string& bytes) {
 // from the display in pieces, written between them.
 unsigned long IMultiLineEdit::exportToFile(const char* fileName, EOLFormat format) {
   const char* lineEnd = format == cfText ? "\r\n" : "\n";
-  const std::size_t total = withWidget<TextView>(this, [](TextView* v) {
+  std::size_t lines = 0;
+  const std::size_t total = withWidget<TextView>(this, [&](TextView* v) {
     v->setBusy(true);
+    lines = v->editing().text().lineCount();
     return v->editing().text().size();
   });
   struct Idle {
@@ -399,12 +402,13 @@ unsigned long IMultiLineEdit::exportToFile(const char* fileName, EOLFormat forma
   };
 
   std::string bytes;
+  bytes.reserve(total + (format == cfText ? lines : 0) + 1);  // grown once: a copy of it all would stall
   for (std::size_t offset = 0; offset < total; offset += pieceBytes) pieceAt(offset, bytes);
   const std::size_t textBytes = bytes.size();
   bytes += '\x1A';
   if (isPrinterName(fileName)) return sendToPrinter(bytes) ? static_cast<unsigned long>(textBytes) : 0;
   // Put in place only once every byte is written: a failed save leaves an old file whole.
-  if (fileName == nullptr || replaceAnswering(fileName, bytes) != 0) return 0;
+  if (fileName == nullptr || replaceAnswering(fileName, std::move(bytes)) != 0) return 0;
   return static_cast<unsigned long>(textBytes);
 }
 
