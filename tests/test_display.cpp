@@ -178,6 +178,18 @@ TEST_F(Display, WorkerImportGoesInPieceByPiece) {
   ASSERT_TRUE(done);
   EXPECT_EQ(display.numberOfLines(), lines);
   EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](unsigned long n) { return n > 0 && n < lines; }));
+
+  // The worker takes the whole text back the same way, in pieces that fit together.
+  finished = false;
+  std::string taken;
+  std::thread reader([&] {
+    taken = display.text().str();
+    finished = true;
+  });
+  const bool read = pumpUntil([&] { return finished.load(); }, 60000);
+  reader.join();
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(taken == withLineFeeds(file)) << taken.size();
 }
 
 // The insertion of bytes already read, and an undo step that takes in a removal of all the text.

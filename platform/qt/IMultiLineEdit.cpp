@@ -11,6 +11,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -167,11 +168,23 @@ IMultiLineEdit& IMultiLineEdit::removeAll() {
   return *this;
 }
 
+// A worker takes a big text in pieces, a call for each, so the window answers in between; the
+// display takes no input meanwhile, so the pieces fit together.
 IString IMultiLineEdit::text() const {
-  return withWidget<TextView>(this, [](TextView* v) {
-    const TextBuffer& text = v->editing().text();
-    return IString(text.slice(0, text.size()));
+  if (onUserInterfaceThread()) {
+    return withWidget<TextView>(this, [](TextView* v) { return IString(v->editing().text().slice(0, SIZE_MAX)); });
+  }
+  const std::size_t total = withWidget<TextView>(this, [](TextView* v) {
+    v->setBusy(true);
+    return v->editing().text().size();
   });
+  std::string bytes;
+  bytes.reserve(total);
+  for (std::size_t offset = 0; offset < total; offset += pieceBytes) {
+    withWidget<TextView>(this, [&](TextView* v) { v->editing().text().appendTo(bytes, offset, pieceBytes); });
+  }
+  withWidget<TextView>(this, [](TextView* v) { v->setBusy(false); });
+  return IString(std::move(bytes));
 }
 
 IString IMultiLineEdit::text(unsigned long line) const {
