@@ -38,11 +38,12 @@ void SearchWindow::loadResultsFile(const IString& name) {
   // The file goes in piece by piece while the window answers. Emptying and loading are one undo
   // step, so a read that fails half-way gives the old text back.
   holdDisplayRefresh(display);
+  const bool replacing = !isMenuItemChecked(menuBar, MI_KEEP_RESULTS);
   display.beginUndoStep();
-  if (!isMenuItemChecked(menuBar, MI_KEEP_RESULTS)) clearDisplay(display);
+  if (replacing) clearDisplay(display);
   const unsigned long taken = display.importFromFile(lastFile.c_str(), IMultiLineEdit::cfText);
   display.endUndoStep();
-  if (taken == 0) display.undo();
+  if (taken == 0 && replacing) display.undo();  // a failed import has taken out what it put in
   releaseDisplayRefresh(display, true);
   if (taken == 0) showMessageBox(cannotRead, IMessageBox::okButton | IMessageBox::warningIcon);
 }

@@ -315,10 +315,12 @@ class PieceInsertion {
       TextEditing& edit = v->editing();
       edit.endStep();
       v->setBusy(false);
-      if (!keep && !edit.inStep()) {
-        edit.undo();
-      } else if (!keep && edit.cursor() > start_) {
-        edit.erase(start_, edit.cursor() - start_);  // inside a step of the caller's
+      if (!keep && edit.cursor() > start_) {
+        if (edit.inStep()) {
+          edit.erase(start_, edit.cursor() - start_);  // inside a step of the caller's
+        } else {
+          edit.undo();
+        }
       }
       v->textChanged(true);
     });

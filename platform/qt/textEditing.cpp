@@ -112,7 +112,6 @@ void TextEditing::eraseAll() {
     clear();
     return;
   }
-  if (text_.empty()) return;
   Edit edit{Edit::erasedAll, cursor_, 0, {}, false, false, std::move(text_)};
   text_ = TextBuffer();
   cursor_ = anchor_ = 0;
