@@ -421,6 +421,15 @@ TEST_F(Display, ClickPutsTheCursorUnderThePointer) {
   click(2, row / 2);
   EXPECT_GT(display.cursorPosition(), words.size() / 4);
   EXPECT_LT(display.cursorPosition(), words.size() * 3 / 4);
+
+  // Without wrap, far to the right in a line laid out in several stretches.
+  display.removeAll();
+  display.disableWordWrap();
+  display.addAsLast(std::string(20000, 'w').c_str());
+  const double width = QFontMetricsF(view->font()).horizontalAdvance(QLatin1Char('w'));
+  view->horizontalScrollBar()->setValue(static_cast<int>(10000 * width));
+  click(4 + static_cast<int>(100 * width), row / 2);
+  EXPECT_NEAR(static_cast<double>(display.cursorPosition()), 10100.0, 2.0);
 }
 
 TEST_F(Display, HoldingTheRefreshSuspendsPaintingUntilReleased) {
