@@ -202,6 +202,13 @@ int main() {
   const double loadPeak = static_cast<double>(statusKb("VmHWM:") - beforeLoad) * 1024;
   std::printf("Load File of %.0f MB: %.2f s, longest stall %.3f s, peak memory growth %.2f x the file\n",
               reportBytes / 1e6, load.seconds, load.longestStall, loadPeak / reportBytes);
+
+  // "Do not clear past results": the next dense report goes in at the top, ahead of the loaded one.
+  window.menuBar.checkItem(MI_KEEP_RESULTS, true);
+  const Run kept = searchJob(window, dense);
+  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
+  std::printf("dense search into kept results of %.0f MB: %.2f s, longest stall %.3f s, %lu lines\n",
+              reportBytes / 1e6, kept.seconds, kept.longestStall, window.display.numberOfLines());
   searchJob(window, small);
 
   // Stop with a big partial report: the time from Stop until the job has ended and the window's

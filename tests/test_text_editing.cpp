@@ -62,6 +62,25 @@ TEST(TextEditing, EditsAnywhereKeepBytesAndLinesAndUndoGoesBackStepByStep) {
   EXPECT_FALSE(edit.undo());
 }
 
+// Room for a big insert ahead of kept text is made a few bytes a call; between the calls the text
+// reads as before.
+TEST(TextEditing, RoomIsMadeInStepsAndLeavesTheTextAsItWas) {
+  TextEditing edit;
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "line " + std::to_string(i) + "\n";
+  edit.insert(0, text.data(), text.size());
+  edit.setCursor(7);
+  int calls = 1;
+  while (!edit.makeRoom(5000, 64)) {
+    ++calls;
+    expectSameText(edit.text(), text);
+  }
+  EXPECT_GT(calls, 5);
+  edit.insert(edit.cursor(), "new\n", 4);
+  text.insert(7, "new\n");
+  expectSameText(edit.text(), text);
+}
+
 TEST(TextEditing, CursorAndAnchorFollowEdits) {
   struct Row {
     const char* name;

@@ -293,19 +293,29 @@ class PieceInsertion {
     piece_.clear();
     appendWithLineFeeds(piece_, bytes, n, afterCR_);
     const std::vector<std::size_t> breaks = lineBreaksOf(piece_.data(), piece_.size());
+    if (!started_) start();
     withWidget<TextView>(display_, [&](TextView* v) {
-      TextEditing& edit = v->editing();
-      if (!started_) {
-        started_ = true;
-        edit.setCursor(edit.cursor());  // inserted at the cursor: marked text is not replaced
-        start_ = edit.cursor();
-        edit.reserve(expected_);
-        edit.beginStep();
-        v->setBusy(true);
-      }
-      edit.insert(edit.cursor(), piece_.data(), piece_.size(), &breaks);
+      v->editing().insert(v->editing().cursor(), piece_.data(), piece_.size(), &breaks);
       v->textChanged(false);
     });
+  }
+
+  // Room for all of it at the cursor first. Text behind the cursor (results kept below a new
+  // report) is moved out of the way a few megabytes a call.
+  void start() {
+    started_ = true;
+    bool moving = withWidget<TextView>(display_, [&](TextView* v) {
+      TextEditing& edit = v->editing();
+      edit.setCursor(edit.cursor());  // inserted at the cursor: marked text is not replaced
+      start_ = edit.cursor();
+      edit.beginStep();
+      v->setBusy(true);
+      return !edit.makeRoom(expected_, pieceBytes);
+    });
+    while (moving) {
+      answerBetweenPieces();
+      moving = withWidget<TextView>(display_, [&](TextView* v) { return !v->editing().makeRoom(expected_, pieceBytes); });
+    }
   }
 
   // keep false: what went in goes again.

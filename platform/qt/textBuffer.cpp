@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -66,15 +67,26 @@ void TextBuffer::moveGap(std::size_t pos) {
 
 void TextBuffer::reserve(std::size_t extra) {
   if (gapEnd_ - gapStart_ >= extra) return;
-  const std::size_t used = size();
-  const std::size_t capacity = used + extra;
-  std::unique_ptr<char[]> data(new char[capacity]);
   const std::size_t tail = capacity_ - gapEnd_;
-  if (gapStart_) std::memcpy(data.get(), data_.get(), gapStart_);
-  if (tail) std::memcpy(data.get() + capacity - tail, data_.get() + gapEnd_, tail);
-  data_ = std::move(data);
+  const std::size_t capacity = size() + extra;
+  // realloc moves a big block's pages instead of copying them.
+  char* grown = static_cast<char*>(std::realloc(data_.get(), capacity));
+  if (!grown) throw std::bad_alloc();
+  data_.release();
+  data_.reset(grown);
+  std::memmove(grown + capacity - tail, grown + gapEnd_, tail);
   gapEnd_ = capacity - tail;
   capacity_ = capacity;
+}
+
+bool TextBuffer::moveRoomToward(std::size_t pos, std::size_t maxBytes) {
+  pos = std::min(pos, size());
+  if (pos < gapStart_) {
+    moveGap(gapStart_ - std::min(gapStart_ - pos, maxBytes));
+  } else if (pos > gapStart_) {
+    moveGap(gapStart_ + std::min(pos - gapStart_, maxBytes));
+  }
+  return gapStart_ == pos;
 }
 
 void TextBuffer::insert(std::size_t pos, const char* bytes, std::size_t n,

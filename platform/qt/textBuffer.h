@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ class TextBuffer {
 
   std::size_t size() const { return capacity_ - (gapEnd_ - gapStart_); }
   bool empty() const { return size() == 0; }
-  char at(std::size_t pos) const { return pos < gapStart_ ? data_[pos] : data_[pos + gapEnd_ - gapStart_]; }
+  char at(std::size_t pos) const { return data_.get()[pos < gapStart_ ? pos : pos + gapEnd_ - gapStart_]; }
   // len bytes from pos (both clamped to the text).
   std::string slice(std::size_t pos, std::size_t len) const;
   void appendTo(std::string& out, std::size_t pos, std::size_t len) const;
@@ -40,14 +41,19 @@ class TextBuffer {
   void insert(std::size_t pos, const char* bytes, std::size_t n, const std::vector<std::size_t>* lineBreaks = nullptr);
   void erase(std::size_t pos, std::size_t n);
   void clear();
-  // Room for extra more bytes without a further move of the text.
+  // Room for extra more bytes. A big text grows in place of its pages, without a copy.
   void reserve(std::size_t extra);
+  // Moves the room toward pos, at most maxBytes of text at a time, so that a move of a big text can
+  // be cut into short steps; true once the room stands at pos.
+  bool moveRoomToward(std::size_t pos, std::size_t maxBytes);
 
  private:
   void moveGap(std::size_t pos);
   void releaseMemory() noexcept;
-
-  std::unique_ptr<char[]> data_;
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  std::unique_ptr<char, Free> data_;
   std::size_t capacity_ = 0;
   std::size_t gapStart_ = 0;
   std::size_t gapEnd_ = 0;

@@ -46,7 +46,12 @@ class TextEditing {
   // Inside a step: all text gone as an edit that undo brings back (the text is kept, not copied).
   // Outside one: clear.
   void eraseAll();
-  void reserve(std::size_t extra) { text_.reserve(extra); }
+  // Room for extra more bytes at the cursor, the text moved at most maxMove bytes a call; true once
+  // the room is there.
+  bool makeRoom(std::size_t extra, std::size_t maxMove) {
+    text_.reserve(extra);
+    return text_.moveRoomToward(cursor_, maxMove);
+  }
 
  private:
   struct Edit {
