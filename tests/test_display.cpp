@@ -327,7 +327,7 @@ TEST_F(Display, KeysEditTheText) {
       enter{Qt::Key_Return, Qt::NoModifier, "\r"}, down{Qt::Key_Down, Qt::NoModifier, ""},
       up{Qt::Key_Up, Qt::NoModifier, ""}, home{Qt::Key_Home, Qt::NoModifier, ""},
       end{Qt::Key_End, Qt::NoModifier, ""}, z{Qt::Key_Z, Qt::NoModifier, "Z"}, undo{Qt::Key_Z, Qt::ControlModifier, ""},
-      altS{Qt::Key_S, Qt::AltModifier, "s"}, a{Qt::Key_A, Qt::NoModifier, "a"};
+      altS{Qt::Key_S, Qt::AltModifier, "s"}, a{Qt::Key_A, Qt::NoModifier, "a"}, tab{Qt::Key_Tab, Qt::NoModifier, "\t"};
   struct Row {
     const char* name;
     std::string text;
@@ -349,6 +349,7 @@ TEST_F(Display, KeysEditTheText) {
       {"home and end of the line", "ab\ncd", 4, {home, z, end, z}, "ab\nZcdZ", 7},
       {"undo of typing", "x", 1, {a, a, undo}, "x", 1},
       {"alt with a letter types nothing", "x", 1, {altS}, "x", 1},
+      {"tab types a tab, it does not move the focus", "x", 1, {tab}, "x\t", 2},
   };
   QWidget* view = editOf(display);
   for (const Row& row : rows) {

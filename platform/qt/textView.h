@@ -54,6 +54,7 @@ class TextView : public QAbstractScrollArea {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void scrollContentsBy(int, int) override { viewport()->update(); }
+  bool focusNextPrevChild(bool) override { return false; }  // Tab types a tab
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
 
