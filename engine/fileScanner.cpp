@@ -1,5 +1,6 @@
 #include "engine/fileScanner.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "app/programState.h"
@@ -13,10 +14,90 @@ std::int32_t filesFound = 0;
 TextFile* inputFile = nullptr;
 std::int32_t fileReported = 0;
 std::int32_t lineNumber = 0;
-char lineBuffer[lineBufferSize];
-char printLine[lineBufferSize];
 
 namespace {
+
+// A file is read in blocks; the lines that can match are picked out of a block by the pattern's
+// literal, and the lines between them are only counted.
+constexpr std::size_t pieceLimit = lineBufferSize - 1;
+constexpr std::size_t blockSize = readBlockSize;
+// The piece left incomplete by the last read (shorter than pieceLimit), the read, and a spare byte
+// for the NUL that ends a piece while it is matched.
+constexpr std::size_t blockCapacity = pieceLimit + blockSize + 1;
+char block[blockCapacity];
+char foldedBlock[blockCapacity];  // the block folded to upper case when caseFlag is 0
+
+bool lineByLine = false;
+
+// The literal that every matching line holds, and the byte of it to look for first: the one least
+// common in text, so that few false starts are checked.
+struct Literal {
+  const char* text;
+  std::size_t length;
+  std::size_t rare;
+};
+
+int commonness(unsigned char c) {
+  static constexpr char lettersByFrequency[] = "etaoinsrhldcumfpgwybvkxjqz";
+  if (c == ' ') return 100;
+  if (c == '\t') return 60;
+  if (c >= 'a' && c <= 'z') return 90 - static_cast<int>(std::strchr(lettersByFrequency, c) - lettersByFrequency);
+  // In a folded block every letter is upper case: it is as common as the lower-case one would be.
+  if (c >= 'A' && c <= 'Z') {
+    const int rank = static_cast<int>(std::strchr(lettersByFrequency, c - 'A' + 'a') - lettersByFrequency);
+    return caseFlag == 0 ? 90 - rank : 40 - rank / 2;
+  }
+  if (c >= '0' && c <= '9') return 50;
+  if (c < 128 && std::strchr("_(),;.*=-/\"'{}<>#:", c) != nullptr) return 55;
+  return 10;
+}
+
+Literal literalOf(const char* text) {
+  Literal literal{text, std::strlen(text), 0};
+  for (std::size_t i = 1; i < literal.length; ++i) {
+    if (commonness(static_cast<unsigned char>(text[i])) <
+        commonness(static_cast<unsigned char>(text[literal.rare]))) {
+      literal.rare = i;
+    }
+  }
+  return literal;
+}
+
+// Where the literal first begins in text[from, to); to when it does not occur.
+std::size_t findLiteral(const char* text, std::size_t from, std::size_t to, const Literal& literal) {
+  if (to - from < literal.length) return to;
+  const char* const lastStart = text + to - literal.length;
+  const char rareByte = literal.text[literal.rare];
+  for (const char* start = text + from; start <= lastStart;) {
+    const char* hit = static_cast<const char*>(
+        std::memchr(start + literal.rare, rareByte, static_cast<std::size_t>(lastStart - start) + 1));
+    if (hit == nullptr) return to;
+    const char* candidate = hit - literal.rare;
+    if (std::memcmp(candidate, literal.text, literal.length) == 0) return static_cast<std::size_t>(candidate - text);
+    start = candidate + 1;
+  }
+  return to;
+}
+
+// Counts the pieces of text[from, to) into lineNumber; a piece begins at to.
+void countPieces(const char* text, std::size_t from, std::size_t to) {
+  while (from < to) {
+    const char* newline = static_cast<const char*>(std::memchr(text + from, '\n', to - from));
+    const std::size_t lineEnd = newline != nullptr ? static_cast<std::size_t>(newline - text) + 1 : to;
+    lineNumber += static_cast<std::int32_t>((lineEnd - from + pieceLimit - 1) / pieceLimit);
+    from = lineEnd;
+  }
+}
+
+// The end of the piece that begins at from: after its newline, or pieceLimit bytes on, or at the
+// end of the file; from when the piece is not complete before the next read.
+std::size_t pieceEnd(const char* text, std::size_t from, std::size_t filled, bool atEnd) {
+  const std::size_t limit = filled - from < pieceLimit ? filled : from + pieceLimit;
+  const char* newline = static_cast<const char*>(std::memchr(text + from, '\n', limit - from));
+  if (newline != nullptr) return static_cast<std::size_t>(newline - text) + 1;
+  if (limit - from == pieceLimit || atEnd) return limit;
+  return from;
+}
 
 // Compared in this order, without regard to case.
 constexpr const char* binaryExtensions[] = {".exe", ".dll", ".lib", ".ico", ".zip", ".gif",
@@ -50,7 +131,77 @@ void writeFileLine(const char* fullPath) {
              static_cast<unsigned long long>(findBuffer.cbFile), fullPath);
 }
 
+// Matches the piece block[begin, end) (text is block or foldedBlock) and reports it when it is to
+// be reported. False when nothing more can come of the file (NAME mode).
+bool handlePiece(char* text, std::size_t begin, std::size_t end, const char* fullPath) {
+  ++lineNumber;
+  // The line as matched ends before its newline, or at a NUL byte before that.
+  const std::size_t matchedEnd = text[end - 1] == '\n' ? end - 1 : end;
+  const char kept = text[matchedEnd];
+  text[matchedEnd] = '\0';
+  const bool matched = matchLine(text + begin);
+  text[matchedEnd] = kept;
+  if (matched == (notFlag != 0)) return true;
+
+  if (fileReported == 0) {
+    fileReported = 1;
+    if (nameFlag == 0) textPuts(reportFile, "\n---------------------------\n");
+    ++filesFound;
+    writeFileLine(fullPath);
+  }
+  // NAME mode writes the file line alone; nothing more can come of this file.
+  if (nameFlag != 0) return false;
+  if (lineFlag != 0) {
+    char number[16];
+    char* numberEnd = std::to_chars(number, number + sizeof number - 2, lineNumber).ptr;
+    *numberEnd++ = ':';
+    *numberEnd++ = ' ';
+    textWrite(reportFile, number, static_cast<std::size_t>(numberEnd - number));
+  }
+  // The line as read, up to a NUL byte in it.
+  const char* nul = static_cast<const char*>(std::memchr(block + begin, '\0', end - begin));
+  textWrite(reportFile, block + begin, nul != nullptr ? static_cast<std::size_t>(nul - block) - begin : end - begin);
+  return true;
+}
+
+// Scans the pieces of the block's first filled bytes; atEnd: the file has no more. Returns where
+// the pieces still to be scanned begin (the incomplete last one, to be completed by the next read),
+// and sets readingEnds when nothing more can come of the file.
+std::size_t scanBlock(std::size_t filled, bool atEnd, const Literal* literal, const char* fullPath,
+                      bool* readingEnds) {
+  char* const text = caseFlag == 0 ? foldedBlock : block;
+  std::size_t at = 0;
+  while (at < filled) {
+    const std::size_t next = literal != nullptr ? findLiteral(text, at, filled, *literal) : at;
+    if (next == filled) {
+      // No piece left holds the literal: the complete ones are only counted.
+      if (atEnd) return filled;
+      std::size_t lineStart = filled;
+      while (lineStart > at && text[lineStart - 1] != '\n') --lineStart;
+      const std::size_t tail = lineStart + (filled - lineStart) / pieceLimit * pieceLimit;
+      countPieces(text, at, tail);
+      return tail;
+    }
+    // The pieces before the one that holds next cannot match.
+    std::size_t lineStart = next;
+    while (lineStart > at && text[lineStart - 1] != '\n') --lineStart;
+    const std::size_t pieceStart = lineStart + (next - lineStart) / pieceLimit * pieceLimit;
+    countPieces(text, at, pieceStart);
+    at = pieceStart;
+    const std::size_t end = pieceEnd(text, at, filled, atEnd);
+    if (end == at) return at;
+    if (!handlePiece(text, at, end, fullPath)) {
+      *readingEnds = true;
+      return end;
+    }
+    at = end;
+  }
+  return at;
+}
+
 }  // namespace
+
+void scanLineByLineForTest(bool on) { lineByLine = on; }
 
 void scanFile(SearchWindow* window, const char* fullPath) {
   if (exeFlag != 0 && isKnownBinary(findBuffer.achName)) return;
@@ -70,30 +221,22 @@ void scanFile(SearchWindow* window, const char* fullPath) {
   }
 
   lineNumber = 0;
-  while (textGets(lineBuffer, static_cast<int>(lineBufferSize), inputFile) != nullptr) {
-    // Both copies end at a NUL byte in the line, as the C string the read delivers does.
-    const std::size_t length = std::strlen(lineBuffer);
-    std::memcpy(printLine, lineBuffer, length + 1);
-    if (caseFlag == 0) foldToUpper(lineBuffer);
-    if (length > 0 && lineBuffer[length - 1] == '\n') lineBuffer[length - 1] = '\0';
-    ++lineNumber;
-
-    const bool matched = matchLine(lineBuffer);
-    if (matched == (notFlag != 0)) continue;
-
-    if (fileReported == 0) {
-      fileReported = 1;
-      if (nameFlag == 0) textPuts(reportFile, "\n---------------------------\n");
-      ++filesFound;
-      writeFileLine(fullPath);
-    }
-    // NAME mode writes the file line alone; nothing more can come of this file.
-    if (nameFlag != 0) break;
-    if (lineFlag != 0) {
-      textPrintf(reportFile, "%d: %s", static_cast<int>(lineNumber), printLine);
-    } else {
-      textPuts(reportFile, printLine);
-    }
+  // In NOT mode nearly every line is reported: each is matched.
+  const char* required = notFlag == 0 && !lineByLine ? requiredLiteral() : nullptr;
+  const Literal literal = required != nullptr ? literalOf(required) : Literal{};
+  std::size_t carried = 0;
+  for (;;) {
+    const std::size_t got = textRead(inputFile, block + carried, blockSize);
+    const std::size_t filled = carried + got;
+    if (filled == 0) break;
+    if (caseFlag == 0) foldToUpper(block + carried, foldedBlock + carried, got);
+    bool readingEnds = false;
+    const std::size_t taken = scanBlock(filled, got == 0, required != nullptr ? &literal : nullptr, fullPath,
+                                        &readingEnds);
+    if (got == 0 || readingEnds) break;
+    carried = filled - taken;
+    std::memmove(block, block + taken, carried);
+    if (caseFlag == 0) std::memmove(foldedBlock, foldedBlock + taken, carried);
   }
 
   textClose(inputFile);

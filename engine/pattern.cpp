@@ -94,6 +94,40 @@ void foldToUpper(char* text) {
   }
 }
 
+void foldToUpper(const char* from, char* to, std::size_t count) {
+  // Eight bytes at a time: a byte's high bit in lower ends up set when it is one of a-z.
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, from + i, 8);
+    const std::uint64_t low7 = bytes & (0x7f * ones);
+    const std::uint64_t atLeastA = low7 + (0x80 - 'a') * ones;
+    const std::uint64_t aboveZ = low7 + (0x80 - 'z' - 1) * ones;
+    const std::uint64_t lower = atLeastA & ~aboveZ & ~bytes & (0x80 * ones);
+    bytes ^= lower >> 2;  // 0x20, the bit between the two cases
+    std::memcpy(to + i, &bytes, 8);
+  }
+  for (; i < count; ++i) {
+    const char c = from[i];
+    to[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+}
+
+const char* requiredLiteral() {
+  const char* longest = nullptr;
+  std::size_t longestLength = 0;
+  for (const PatternToken* token = tokenHead; token; token = token->next) {
+    if (token->skip != 0) continue;
+    const std::size_t length = std::strlen(token->text);
+    if (length > longestLength) {
+      longest = token->text;
+      longestLength = length;
+    }
+  }
+  return longest;
+}
+
 CompileResult compilePattern(char* pattern) {
   releaseCompiledList();
   if (caseFlag == 0) foldToUpper(pattern);

@@ -3,6 +3,7 @@
 // literal at its first occurrence, with no second attempt.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct PatternToken {
@@ -28,3 +29,9 @@ bool matchLine(const char* line);
 
 // a-z become A-Z, byte by byte; every other byte stays.
 void foldToUpper(char* text);
+// The same for count bytes of from into to (NUL bytes too); from and to may be the same.
+void foldToUpper(const char* from, char* to, std::size_t count);
+
+// The longest literal text of tokenHead: every matching line holds it. Null when the list has no
+// literal that is not empty.
+const char* requiredLiteral();

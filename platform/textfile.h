@@ -19,10 +19,16 @@ TextFile* textOpen(const char* path, const char* mode);
 // Returns buffer, or null at the end of the file or on a read error with nothing read.
 char* textGets(char* buffer, int size, TextFile* file);
 
+// Reads the next text into buffer (size at least 2), CR LF turned into "\n": as much as one read of
+// the file gives, at most size bytes. Returns the count, 0 at the end of the file or on a read error.
+std::size_t textRead(TextFile* file, char* buffer, std::size_t size);
+
 // printf into the stream; returns the number of bytes of text (before CR LF expansion) or -1.
 int textPrintf(TextFile* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Writes text as it stands (no format); returns 0 or -1.
 int textPuts(TextFile* file, const char* text);
+// Writes count bytes of text (NUL bytes too); returns 0 or -1.
+int textWrite(TextFile* file, const char* text, std::size_t count);
 
 int textFlush(TextFile* file);
 // Flushes, closes and frees the stream; returns 0 or -1.

@@ -73,6 +73,75 @@ TEST(FileScanner, EveryReadPathGivesItsLines) {
   }
 }
 
+// Lines of 64 bytes, newline included, ending in lineEnd.
+std::string filler(std::size_t lines, const std::string& lineEnd = "\n") {
+  std::string text;
+  for (std::size_t i = 0; i < lines; ++i) text += std::string(64 - lineEnd.size(), '.') + lineEnd;
+  return text;
+}
+
+struct BlockRow {
+  const char* name;
+  std::string content;
+  std::string lines;  // the reported lines, with their numbers
+  int caseFlag = 1;
+  int nameFlag = 0;
+};
+
+// A file is read in blocks and only the lines that hold the pattern's literal are matched; reading
+// line by line must give the same report, at every block and piece boundary.
+TEST(FileScanner, BlocksGiveTheLinesThatLineByLineReadingGives) {
+  const std::size_t blockLines = readBlockSize / 64;
+  const std::string x60(60, 'x');
+  const std::string y300Pieces(300 * 4095 + 10, 'y');
+  const std::string z4092(4092, 'z');
+  const std::string dots57(57, '.');
+  const BlockRow rows[] = {
+      {"a hit across the block boundary", filler(blockLines - 1) + x60 + "needle\nafter\n",
+       std::to_string(blockLines) + ": " + x60 + "needle\n"},
+      {"a hit at the start of the next block", filler(blockLines) + "needle\n",
+       std::to_string(blockLines + 1) + ": needle\n"},
+      {"a line longer than a block, the hit in a late piece", "first\n" + y300Pieces + "needle" + "yy\nlast\n",
+       "302: " + std::string(10, 'y') + "needleyy\n"},
+      {"a literal split between two pieces is no hit", z4092 + "needle\nneedle\n", "3: needle\n"},
+      {"the last line of a later block without newline", filler(blockLines) + "a needle",
+       std::to_string(blockLines + 1) + ": a needle"},
+      {"CR LF split between two reads", filler(blockLines - 1, "\r\n") + dots57 + "needle\r\nneedle2\r\n",
+       std::to_string(blockLines) + ": " + dots57 + "needle\n" + std::to_string(blockLines + 1) + ": needle2\n"},
+      {"a NUL ends the line as matched and as reported", std::string("x needle\0tail\nab\0needle\n", 24),
+       "1: x needle"},
+      {"hits on neighbouring lines", "needle\nneedle\nx\nneedle", "1: needle\n2: needle\n4: needle"},
+      {"case-insensitive across the block boundary", filler(blockLines - 1) + x60 + "NeEdLe\n",
+       std::to_string(blockLines) + ": " + x60 + "NeEdLe\n", 0},
+      {"NAME mode ends at the first hit", filler(blockLines) + "needle\nneedle\n", "", 1, 1},
+  };
+  TempDir tree;
+  TempDir scratch;
+  ScopedCurrentDir cwd(scratch.path());
+  ScopedClock clock({searchTime});
+  SearchWindow& window = mainWindow();
+  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
+  const std::string root = tree.path() + "/";
+  for (const bool lineByLine : {false, true}) {
+    scanLineByLineForTest(lineByLine);
+    for (const BlockRow& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (lineByLine ? ", line by line" : ", in blocks"));
+      writeFile(tree / "f.txt", row.content);
+      setModified(tree / "f.txt", 2024, 3, 15, 9, 0, 0);
+      applyOptions({.path = root, .pattern = "needle", .caseFlag = row.caseFlag, .lineFlag = 1, .dirFlag = 0,
+                    .nameFlag = row.nameFlag});
+      runSearchJob(&window);
+      std::string size = std::to_string(row.content.size());
+      size.resize(11, ' ');
+      const std::string fileLine = "2024/03/15  09:00:00  " + size + " @f.txt\n";
+      const std::string body = row.nameFlag != 0 ? fileLine : separator + fileLine + row.lines;
+      const std::string header = "\nSearching for \"needle\"\nSearching in \"@\"\nUsing file mask \"*\"\n\n";
+      EXPECT_EQ(window.display.text().str(), withRoot(header + body + footer(1, 1), root));
+    }
+  }
+  scanLineByLineForTest(false);
+}
+
 TEST(FileScanner, SkipsKnownBinaryFilesByTheirLastExtension) {
   const struct {
     const char* name;
