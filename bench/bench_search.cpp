@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -122,9 +124,14 @@ double timeJob(SearchWindow& window, const Case& c) {
   window.menuBar.enableItem(MI_STOP, true);
   searchRunning = 1;
   startSearchThread(&window);
-  while (!(window.menuBar.isItemEnabled(MI_START) && IThread::runningCount() == 0)) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
+  // The event loop waits for events as the program's own does, and looks at the job's end now and then.
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, [&] {
+    if (window.menuBar.isItemEnabled(MI_START) && IThread::runningCount() == 0) loop.quit();
+  });
+  check.start(2);
+  loop.exec();
   return secondsSince(start);
 }
 

@@ -50,11 +50,11 @@ constexpr ErrorName errorNames[] = {
 bool isFailure(std::uint16_t code) { return code != NO_ERROR && code != ERROR_NO_MORE_FILES; }
 
 // Only the low 16 bits of a result code count.
-std::uint16_t findFirst(const char* searchSpec, HDIR* handle, unsigned long attributes) {
+std::uint16_t findFirst(const char* searchSpec, HDIR* handle, unsigned long attributes, unsigned long level) {
   *handle = HDIR_CREATE;
   unsigned long count = 1;
   return static_cast<std::uint16_t>(
-      DosFindFirst(searchSpec, handle, attributes, &findBuffer, sizeof findBuffer, &count, FIL_STANDARD));
+      DosFindFirst(searchSpec, handle, attributes, &findBuffer, sizeof findBuffer, &count, level));
 }
 
 std::uint16_t findNext(HDIR handle) {
@@ -115,7 +115,8 @@ int walkDirectory(SearchWindow* window, char* path) {
   std::uint16_t code = NO_ERROR;
 
   if (dirFlag != 0) {
-    code = findFirst(path, &handle, subdirectoryPass);
+    // This pass reads only names and attributes: the status of its entries is not wanted.
+    code = findFirst(path, &handle, subdirectoryPass, FIL_NAMES);
     if (isFailure(code)) {
       reportFailure("\nError during directory search - DosFindFirst\n", code);
       return code;
@@ -145,7 +146,7 @@ int walkDirectory(SearchWindow* window, char* path) {
   if (stopRequested != 0) return 0;
 
   if (!joinPath(own, path, directoryLength, maskBuffer, maxBufferText, "files")) return ERROR_FILENAME_EXCED_RANGE;
-  code = findFirst(own, &handle, filePass);
+  code = findFirst(own, &handle, filePass, FIL_STANDARD);
   if (isFailure(code)) reportFailure("\nError during file search - DosFindFirst\n", code);
   if (code != NO_ERROR) return code;
 

@@ -84,7 +84,8 @@ void countPieces(const char* text, std::size_t from, std::size_t to) {
   while (from < to) {
     const char* newline = static_cast<const char*>(std::memchr(text + from, '\n', to - from));
     const std::size_t lineEnd = newline != nullptr ? static_cast<std::size_t>(newline - text) + 1 : to;
-    lineNumber += static_cast<std::int32_t>((lineEnd - from + pieceLimit - 1) / pieceLimit);
+    const std::size_t length = lineEnd - from;
+    lineNumber += length <= pieceLimit ? 1 : static_cast<std::int32_t>((length + pieceLimit - 1) / pieceLimit);
     from = lineEnd;
   }
 }

@@ -10,6 +10,10 @@ using HDIR = unsigned long;
 
 constexpr HDIR HDIR_CREATE = static_cast<HDIR>(-1);
 constexpr unsigned long FIL_STANDARD = 1;
+// Not one of OS/2's levels: as FIL_STANDARD, but an entry whose kind the directory listing tells
+// comes with its name and attributes alone: no dates, no sizes, no read-only bit. Its status is not
+// read, which a search that only looks for directories does not need.
+constexpr unsigned long FIL_NAMES = 0x8001;
 
 constexpr unsigned long FILE_READONLY = 0x01;
 constexpr unsigned long FILE_HIDDEN = 0x02;

@@ -30,12 +30,12 @@ struct Listing {
 };
 
 // Runs one directory search to its end and closes it.
-Listing list(const std::string& spec, unsigned long attributes) {
+Listing list(const std::string& spec, unsigned long attributes, unsigned long level = FIL_STANDARD) {
   Listing listing;
   FILEFINDBUF3 buffer;
   HDIR handle = HDIR_CREATE;
   unsigned long count = 1;
-  listing.firstCode = DosFindFirst(spec.c_str(), &handle, attributes, &buffer, sizeof buffer, &count, FIL_STANDARD);
+  listing.firstCode = DosFindFirst(spec.c_str(), &handle, attributes, &buffer, sizeof buffer, &count, level);
   APIRET code = listing.firstCode;
   while (code == NO_ERROR) {
     EXPECT_EQ(count, 1u);
@@ -141,14 +141,21 @@ TEST(DosFind, AttributeMaskSelectsEntries) {
        {{".", D}, {"..", D}, {"sub", D}, {".hid", D | H}, {"rodir", D | R}, {"f.txt", A}, {".h", A | H}, {"ro", A | R}}},
       {"no bits: plain files only", 0, {{"f.txt", A}, {"ro", A | R}}},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    const Listing listing = list(dir / "*.*", row.mask);
-    EXPECT_EQ(listing.attributes, row.expected);
-    if (row.mask & FILE_DIRECTORY) {
-      ASSERT_GE(listing.order.size(), 2u);
-      EXPECT_EQ(listing.order[0], ".");
-      EXPECT_EQ(listing.order[1], "..");
+  // Names only: the same entries, without the read-only bit, which needs the status.
+  for (const unsigned long level : {FIL_STANDARD, FIL_NAMES}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (level == FIL_NAMES ? ", names only" : ""));
+      std::map<std::string, unsigned long> expected = row.expected;
+      if (level == FIL_NAMES) {
+        for (auto& [name, bits] : expected) bits &= ~R;
+      }
+      const Listing listing = list(dir / "*.*", row.mask, level);
+      EXPECT_EQ(listing.attributes, expected);
+      if (row.mask & FILE_DIRECTORY) {
+        ASSERT_GE(listing.order.size(), 2u);
+        EXPECT_EQ(listing.order[0], ".");
+        EXPECT_EQ(listing.order[1], "..");
+      }
     }
   }
 }
@@ -169,13 +176,13 @@ TEST(DosFind, ReturnsOnlyRegularFilesAndRealDirectories) {
   std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (dir / "sock").c_str());
   ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-  const Listing listing = list(dir / "*.*", everything);
   const std::map<std::string, unsigned long> expected = {{".", FILE_DIRECTORY},
                                                          {"..", FILE_DIRECTORY},
                                                          {"real", FILE_DIRECTORY},
                                                          {"target.txt", FILE_ARCHIVED},
                                                          {"linkfile", FILE_ARCHIVED}};
-  EXPECT_EQ(listing.attributes, expected);
+  EXPECT_EQ(list(dir / "*.*", everything).attributes, expected);
+  EXPECT_EQ(list(dir / "*.*", everything, FIL_NAMES).attributes, expected);
   EXPECT_EQ(entryOf(dir.path(), "linkfile").cbFile, 5u);  // the target's size
   close(sock);
 }

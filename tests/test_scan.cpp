@@ -96,6 +96,10 @@ TEST(FileScanner, BlocksGiveTheLinesThatLineByLineReadingGives) {
   const std::string y300Pieces(300 * 4095 + 10, 'y');
   const std::string z4092(4092, 'z');
   const std::string dots57(57, '.');
+  std::string linesOfEveryLength;  // 14 lines as numbered: the last four arrive in 2, 2, 3 and 3 pieces
+  for (const std::size_t length : {2046, 2047, 2048, 4094, 4095, 4096, 8190, 8191}) {
+    linesOfEveryLength += std::string(length, 'w') + "\n";
+  }
   const BlockRow rows[] = {
       {"a hit across the block boundary", filler(blockLines - 1) + x60 + "needle\nafter\n",
        std::to_string(blockLines) + ": " + x60 + "needle\n"},
@@ -110,6 +114,7 @@ TEST(FileScanner, BlocksGiveTheLinesThatLineByLineReadingGives) {
        std::to_string(blockLines) + ": " + dots57 + "needle\n" + std::to_string(blockLines + 1) + ": needle2\n"},
       {"a NUL ends the line as matched and as reported", std::string("x needle\0tail\nab\0needle\n", 24),
        "1: x needle"},
+      {"lines about a piece long before the hit", linesOfEveryLength + "needle\n", "15: needle\n"},
       {"hits on neighbouring lines", "needle\nneedle\nx\nneedle", "1: needle\n2: needle\n4: needle"},
       {"case-insensitive across the block boundary", filler(blockLines - 1) + x60 + "NeEdLe\n",
        std::to_string(blockLines) + ": " + x60 + "NeEdLe\n", 0},
