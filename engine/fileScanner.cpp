@@ -25,56 +25,60 @@ constexpr std::size_t blockSize = readBlockSize;
 // for the NUL that ends a piece while it is matched.
 constexpr std::size_t blockCapacity = pieceLimit + blockSize + 1;
 char block[blockCapacity];
-char foldedBlock[blockCapacity];  // the block folded to upper case when caseFlag is 0
+// The line as matched when caseFlag is 0: folded to upper case, ended by a NUL.
+char lineBuffer[lineBufferSize];
 
 bool lineByLine = false;
 
-// The literal that every matching line holds, and the byte of it to look for first: the one least
-// common in text, so that few false starts are checked.
+// The required literal of the pattern as a scan looks for it: its rare byte in both cases when the
+// search is folded, in the file's bytes as they stand.
 struct Literal {
   const char* text;
   std::size_t length;
   std::size_t rare;
+  char rareByte;
+  char otherCase;  // rareByte's lower case in a folded search; else rareByte itself
 };
 
-int commonness(unsigned char c) {
-  static constexpr char lettersByFrequency[] = "etaoinsrhldcumfpgwybvkxjqz";
-  if (c == ' ') return 100;
-  if (c == '\t') return 60;
-  if (c >= 'a' && c <= 'z') return 90 - static_cast<int>(std::strchr(lettersByFrequency, c) - lettersByFrequency);
-  // In a folded block every letter is upper case: it is as common as the lower-case one would be.
-  if (c >= 'A' && c <= 'Z') {
-    const int rank = static_cast<int>(std::strchr(lettersByFrequency, c - 'A' + 'a') - lettersByFrequency);
-    return caseFlag == 0 ? 90 - rank : 40 - rank / 2;
-  }
-  if (c >= '0' && c <= '9') return 50;
-  if (c < 128 && std::strchr("_(),;.*=-/\"'{}<>#:", c) != nullptr) return 55;
-  return 10;
+Literal literalOf(const RequiredLiteral& required) {
+  const char rareByte = required.text[required.rare];
+  const bool letter = rareByte >= 'A' && rareByte <= 'Z';
+  return Literal{required.text, required.length, required.rare, rareByte,
+                 caseFlag == 0 && letter ? static_cast<char>(rareByte - 'A' + 'a') : rareByte};
 }
 
-Literal literalOf(const char* text) {
-  Literal literal{text, std::strlen(text), 0};
-  for (std::size_t i = 1; i < literal.length; ++i) {
-    if (commonness(static_cast<unsigned char>(text[i])) <
-        commonness(static_cast<unsigned char>(text[literal.rare]))) {
-      literal.rare = i;
-    }
+char folded(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool holdsLiteral(const char* candidate, const Literal& literal) {
+  if (caseFlag != 0) return std::memcmp(candidate, literal.text, literal.length) == 0;
+  for (std::size_t i = 0; i < literal.length; ++i) {
+    if (folded(candidate[i]) != literal.text[i]) return false;
   }
-  return literal;
+  return true;
 }
 
 // Where the literal first begins in text[from, to); to when it does not occur.
 std::size_t findLiteral(const char* text, std::size_t from, std::size_t to, const Literal& literal) {
   if (to - from < literal.length) return to;
-  const char* const lastStart = text + to - literal.length;
-  const char rareByte = literal.text[literal.rare];
-  for (const char* start = text + from; start <= lastStart;) {
-    const char* hit = static_cast<const char*>(
-        std::memchr(start + literal.rare, rareByte, static_cast<std::size_t>(lastStart - start) + 1));
-    if (hit == nullptr) return to;
+  const char* const lastRare = text + to - literal.length + literal.rare;  // the rare byte of the last start
+  const auto next = [lastRare](const char* at, char byte) {
+    return at <= lastRare ? static_cast<const char*>(std::memchr(at, byte, static_cast<std::size_t>(lastRare - at) + 1))
+                          : nullptr;
+  };
+  const bool bothCases = literal.otherCase != literal.rareByte;
+  const char* first = text + from + literal.rare;
+  const char* one = next(first, literal.rareByte);
+  const char* other = bothCases ? next(first, literal.otherCase) : nullptr;
+  while (one != nullptr || other != nullptr) {
+    const bool takeOne = other == nullptr || (one != nullptr && one < other);
+    const char* hit = takeOne ? one : other;
     const char* candidate = hit - literal.rare;
-    if (std::memcmp(candidate, literal.text, literal.length) == 0) return static_cast<std::size_t>(candidate - text);
-    start = candidate + 1;
+    if (holdsLiteral(candidate, literal)) return static_cast<std::size_t>(candidate - text);
+    if (takeOne) {
+      one = next(hit + 1, literal.rareByte);
+    } else {
+      other = next(hit + 1, literal.otherCase);
+    }
   }
   return to;
 }
@@ -132,16 +136,23 @@ void writeFileLine(const char* fullPath) {
              static_cast<unsigned long long>(findBuffer.cbFile), fullPath);
 }
 
-// Matches the piece block[begin, end) (text is block or foldedBlock) and reports it when it is to
-// be reported. False when nothing more can come of the file (NAME mode).
-bool handlePiece(char* text, std::size_t begin, std::size_t end, const char* fullPath) {
+// Matches the piece block[begin, end) and reports it when it is to be reported. False when nothing
+// more can come of the file (NAME mode).
+bool handlePiece(std::size_t begin, std::size_t end, const char* fullPath) {
   ++lineNumber;
   // The line as matched ends before its newline, or at a NUL byte before that.
-  const std::size_t matchedEnd = text[end - 1] == '\n' ? end - 1 : end;
-  const char kept = text[matchedEnd];
-  text[matchedEnd] = '\0';
-  const bool matched = matchLine(text + begin);
-  text[matchedEnd] = kept;
+  const std::size_t matchedEnd = block[end - 1] == '\n' ? end - 1 : end;
+  bool matched;
+  if (caseFlag == 0) {
+    foldToUpper(block + begin, lineBuffer, matchedEnd - begin);
+    lineBuffer[matchedEnd - begin] = '\0';
+    matched = matchLine(lineBuffer);
+  } else {
+    const char kept = block[matchedEnd];
+    block[matchedEnd] = '\0';
+    matched = matchLine(block + begin);
+    block[matchedEnd] = kept;
+  }
   if (matched == (notFlag != 0)) return true;
 
   if (fileReported == 0) {
@@ -170,7 +181,7 @@ bool handlePiece(char* text, std::size_t begin, std::size_t end, const char* ful
 // and sets readingEnds when nothing more can come of the file.
 std::size_t scanBlock(std::size_t filled, bool atEnd, const Literal* literal, const char* fullPath,
                       bool* readingEnds) {
-  char* const text = caseFlag == 0 ? foldedBlock : block;
+  const char* const text = block;
   std::size_t at = 0;
   while (at < filled) {
     const std::size_t next = literal != nullptr ? findLiteral(text, at, filled, *literal) : at;
@@ -191,7 +202,7 @@ std::size_t scanBlock(std::size_t filled, bool atEnd, const Literal* literal, co
     at = pieceStart;
     const std::size_t end = pieceEnd(text, at, filled, atEnd);
     if (end == at) return at;
-    if (!handlePiece(text, at, end, fullPath)) {
+    if (!handlePiece(at, end, fullPath)) {
       *readingEnds = true;
       return end;
     }
@@ -223,21 +234,20 @@ void scanFile(SearchWindow* window, const char* fullPath) {
 
   lineNumber = 0;
   // In NOT mode nearly every line is reported: each is matched.
-  const char* required = notFlag == 0 && !lineByLine ? requiredLiteral() : nullptr;
-  const Literal literal = required != nullptr ? literalOf(required) : Literal{};
+  const RequiredLiteral& required = requiredLiteral();
+  const bool byLiteral = notFlag == 0 && !lineByLine && required.text != nullptr;
+  const Literal literal = byLiteral ? literalOf(required) : Literal{};
   std::size_t carried = 0;
   for (;;) {
     const std::size_t got = textRead(inputFile, block + carried, blockSize);
     const std::size_t filled = carried + got;
     if (filled == 0) break;
-    if (caseFlag == 0) foldToUpper(block + carried, foldedBlock + carried, got);
     bool readingEnds = false;
-    const std::size_t taken = scanBlock(filled, got == 0, required != nullptr ? &literal : nullptr, fullPath,
+    const std::size_t taken = scanBlock(filled, got == 0, byLiteral ? &literal : nullptr, fullPath,
                                         &readingEnds);
     if (got == 0 || readingEnds) break;
     carried = filled - taken;
     std::memmove(block, block + taken, carried);
-    if (caseFlag == 0) std::memmove(foldedBlock, foldedBlock + taken, carried);
   }
 
   textClose(inputFile);

@@ -32,6 +32,13 @@ void foldToUpper(char* text);
 // The same for count bytes of from into to (NUL bytes too); from and to may be the same.
 void foldToUpper(const char* from, char* to, std::size_t count);
 
-// The longest literal text of tokenHead: every matching line holds it. Null when the list has no
-// literal that is not empty.
-const char* requiredLiteral();
+// What a scan looks for first: the longest literal of the compiled list, which every matching line
+// holds, and the byte of it least common in text (to be looked for in both cases when caseFlag is 0).
+struct RequiredLiteral {
+  const char* text;  // null when the list has no literal that is not empty
+  std::size_t length;
+  std::size_t rare;  // the index of that byte
+};
+
+// Of the last compile; text null after a failed one.
+const RequiredLiteral& requiredLiteral();

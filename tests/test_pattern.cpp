@@ -141,6 +141,9 @@ TEST_F(PatternTest, CompilesIntoTokens) {
 
 // The literal that the scanner looks for in a block: every matching line must hold it.
 TEST_F(PatternTest, RequiredLiteralIsTheLongestOne) {
+  ASSERT_EQ(compile("abc"), CompileResult::ok);
+  ASSERT_EQ(compile(""), CompileResult::invalidPattern);
+  EXPECT_EQ(requiredLiteral().text, nullptr);  // none left from the compile before
   const struct {
     const char* name;
     const char* pattern;
@@ -158,7 +161,7 @@ TEST_F(PatternTest, RequiredLiteralIsTheLongestOne) {
     SCOPED_TRACE(row.name);
     absFlag = row.absolute;
     ASSERT_EQ(compile(row.pattern), CompileResult::ok);
-    const char* literal = requiredLiteral();
+    const char* literal = requiredLiteral().text;
     EXPECT_EQ(literal == nullptr ? std::string("(none)") : std::string(literal),
               row.literal == nullptr ? std::string("(none)") : std::string(row.literal));
   }

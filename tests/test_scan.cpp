@@ -86,6 +86,7 @@ struct BlockRow {
   std::string lines;  // the reported lines, with their numbers
   int caseFlag = 1;
   int nameFlag = 0;
+  const char* pattern = "needle";
 };
 
 // A file is read in blocks and only the lines that hold the pattern's literal are matched; reading
@@ -118,6 +119,9 @@ TEST(FileScanner, BlocksGiveTheLinesThatLineByLineReadingGives) {
       {"hits on neighbouring lines", "needle\nneedle\nx\nneedle", "1: needle\n2: needle\n4: needle"},
       {"case-insensitive across the block boundary", filler(blockLines - 1) + x60 + "NeEdLe\n",
        std::to_string(blockLines) + ": " + x60 + "NeEdLe\n", 0},
+      {"case-insensitive, false starts in both cases first", "nEEdlx NEEDLx\nab\nxx nEeDlE\n", "3: xx nEeDlE\n", 0},
+      {"case-insensitive, a digit in the literal", "needle4 needle-42\nNEEDLE42\n", "2: NEEDLE42\n", 0, 0,
+       "Needle42"},
       {"NAME mode ends at the first hit", filler(blockLines) + "needle\nneedle\n", "", 1, 1},
   };
   TempDir tree;
@@ -133,14 +137,15 @@ TEST(FileScanner, BlocksGiveTheLinesThatLineByLineReadingGives) {
       SCOPED_TRACE(std::string(row.name) + (lineByLine ? ", line by line" : ", in blocks"));
       writeFile(tree / "f.txt", row.content);
       setModified(tree / "f.txt", 2024, 3, 15, 9, 0, 0);
-      applyOptions({.path = root, .pattern = "needle", .caseFlag = row.caseFlag, .lineFlag = 1, .dirFlag = 0,
+      applyOptions({.path = root, .pattern = row.pattern, .caseFlag = row.caseFlag, .lineFlag = 1, .dirFlag = 0,
                     .nameFlag = row.nameFlag});
       runSearchJob(&window);
       std::string size = std::to_string(row.content.size());
       size.resize(11, ' ');
       const std::string fileLine = "2024/03/15  09:00:00  " + size + " @f.txt\n";
       const std::string body = row.nameFlag != 0 ? fileLine : separator + fileLine + row.lines;
-      const std::string header = "\nSearching for \"needle\"\nSearching in \"@\"\nUsing file mask \"*\"\n\n";
+      const std::string header =
+          "\nSearching for \"" + std::string(row.pattern) + "\"\nSearching in \"@\"\nUsing file mask \"*\"\n\n";
       EXPECT_EQ(window.display.text().str(), withRoot(header + body + footer(1, 1), root));
     }
   }
