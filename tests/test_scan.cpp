@@ -18,6 +18,36 @@ std::string footer(int searched, int found) {
          " files\nSearch started at 10:15:02 and took 00:00:00\n";
 }
 
+// Searches of the one file f.txt (last written 2024/03/15 09:00:00) as the job runs them, each
+// report as the display shows it, with "@" for the searched directory.
+class OneFileSearch {
+ public:
+  OneFileSearch() { mainWindow().menuBar.uncheckItem(MI_KEEP_RESULTS); }
+
+  std::string run(const std::string& content, SearchOptions options) {
+    writeFile(tree_ / "f.txt", content);
+    setModified(tree_ / "f.txt", 2024, 3, 15, 9, 0, 0);
+    options.path = tree_.path() + "/";
+    applyOptions(options);
+    runSearchJob(&mainWindow());
+    std::string report = mainWindow().display.text().str();
+    for (std::size_t at = report.find(options.path); at != std::string::npos; at = report.find(options.path, at)) {
+      report.replace(at, options.path.size(), "@");
+    }
+    return report;
+  }
+
+  static std::string header(const std::string& pattern) {
+    return "\nSearching for \"" + pattern + "\"\nSearching in \"@\"\nUsing file mask \"*\"\n\n";
+  }
+
+ private:
+  TempDir tree_;
+  TempDir scratch_;
+  ScopedCurrentDir cwd_{scratch_.path()};
+  ScopedClock clock_{{searchTime}};
+};
+
 struct ReadRow {
   const char* name;
   std::string content;
@@ -54,22 +84,11 @@ TEST(FileScanner, EveryReadPathGivesItsLines) {
       {"the report keeps the file's case", "an error here\n", "Error", 0,
        separator + "2024/03/15  09:00:00  14          @f.txt\n1: an error here\n", 1},
   };
-  TempDir tree;
-  TempDir scratch;
-  ScopedCurrentDir cwd(scratch.path());
-  ScopedClock clock({searchTime});
-  SearchWindow& window = mainWindow();
-  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
-  const std::string root = tree.path() + "/";
+  OneFileSearch search;
   for (const ReadRow& row : rows) {
     SCOPED_TRACE(row.name);
-    writeFile(tree / "f.txt", row.content);
-    setModified(tree / "f.txt", 2024, 3, 15, 9, 0, 0);
-    applyOptions({.path = root, .pattern = row.pattern, .lineFlag = 1, .dirFlag = 0, .notFlag = row.notFlag});
-    runSearchJob(&window);
-    const std::string header =
-        "\nSearching for \"" + std::string(row.pattern) + "\"\nSearching in \"@\"\nUsing file mask \"*\"\n\n";
-    EXPECT_EQ(window.display.text().str(), withRoot(header + row.body + footer(1, row.found), root));
+    EXPECT_EQ(search.run(row.content, {.pattern = row.pattern, .lineFlag = 1, .dirFlag = 0, .notFlag = row.notFlag}),
+              OneFileSearch::header(row.pattern) + row.body + footer(1, row.found));
   }
 }
 
@@ -124,29 +143,18 @@ TEST(FileScanner, BlocksGiveTheLinesThatLineByLineReadingGives) {
        "Needle42"},
       {"NAME mode ends at the first hit", filler(blockLines) + "needle\nneedle\n", "", 1, 1},
   };
-  TempDir tree;
-  TempDir scratch;
-  ScopedCurrentDir cwd(scratch.path());
-  ScopedClock clock({searchTime});
-  SearchWindow& window = mainWindow();
-  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
-  const std::string root = tree.path() + "/";
+  OneFileSearch search;
   for (const bool lineByLine : {false, true}) {
     scanLineByLineForTest(lineByLine);
     for (const BlockRow& row : rows) {
       SCOPED_TRACE(std::string(row.name) + (lineByLine ? ", line by line" : ", in blocks"));
-      writeFile(tree / "f.txt", row.content);
-      setModified(tree / "f.txt", 2024, 3, 15, 9, 0, 0);
-      applyOptions({.path = root, .pattern = row.pattern, .caseFlag = row.caseFlag, .lineFlag = 1, .dirFlag = 0,
-                    .nameFlag = row.nameFlag});
-      runSearchJob(&window);
       std::string size = std::to_string(row.content.size());
       size.resize(11, ' ');
       const std::string fileLine = "2024/03/15  09:00:00  " + size + " @f.txt\n";
       const std::string body = row.nameFlag != 0 ? fileLine : separator + fileLine + row.lines;
-      const std::string header =
-          "\nSearching for \"" + std::string(row.pattern) + "\"\nSearching in \"@\"\nUsing file mask \"*\"\n\n";
-      EXPECT_EQ(window.display.text().str(), withRoot(header + body + footer(1, 1), root));
+      EXPECT_EQ(search.run(row.content, {.pattern = row.pattern, .caseFlag = row.caseFlag, .lineFlag = 1,
+                                         .dirFlag = 0, .nameFlag = row.nameFlag}),
+                OneFileSearch::header(row.pattern) + body + footer(1, 1));
     }
   }
   scanLineByLineForTest(false);
