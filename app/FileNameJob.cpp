@@ -8,13 +8,17 @@
 #include "engine/searchDriver.h"
 #include "platform/IApplication.h"
 #include "platform/IMenuBar.h"
+#include "platform/IMessageBox.h"
+#include "platform/fileBytes.h"
+#include "platform/reportFile.h"
 #include "platform/textfile.h"
 #include "res/amle.h"
 
 namespace {
 
 // This platform's form of a path with a drive: an absolute path.
-bool isKeptWord(const IString& word) { return !word.isEmpty() && word.at(0) == '/' && fileAccess(word) != 0; }
+// Directories are not kept: "/" and "//" of comments and operators name one.
+bool isKeptWord(const IString& word) { return !word.isEmpty() && word.at(0) == '/' && namesExistingFile(word); }
 
 }  // namespace
 
@@ -33,35 +37,59 @@ void startFileNameThread(SearchWindow* window) {
 
 void runFileNameJob(SearchWindow* window) {
   holdDisplayRefresh(window->display);
-  collectFileNames(window);
+  const CollectionOutcome outcome = collectFileNames(window);
   releaseDisplayRefresh(window->display, true);
+  if (outcome == CollectionOutcome::nothingFound) {
+    window->showMessageBox("No existing file names were found in the display. The display is unchanged.",
+                           IMessageBox::okButton | IMessageBox::informationIcon);
+  } else if (outcome == CollectionOutcome::writeFailed) {
+    window->showMessageBox(IString("The file names could not be written to ") + reportFileName +
+                               ". The display is unchanged.",
+                           IMessageBox::okButton | IMessageBox::warningIcon);
+  }
   restoreMenusOfNoJob(window);
 }
 
-void collectFileNames(SearchWindow* window) {
+CollectionOutcome collectFileNames(SearchWindow* window) {
   IMultiLineEdit& display = window->display;
   setDisplayCursorLine(display, 0);
   const unsigned long lines = display.numberOfLines();
-  if (lines < 5) return;
+  if (lines < 5) return CollectionOutcome::unchanged;
 
-  reportFile = textOpen(reportFileName, "w");
-  if (reportFile == nullptr) return;
-  textPuts(reportFile, "\n\n");
-  for (unsigned long i = 1; i < lines; ++i) {
-    setDisplayCursorLine(display, i);
-    const IString text = display.text(display.cursorLinePosition());
-    const unsigned words = text.numWords();
-    for (unsigned w = 1; w <= words; ++w) {
-      const IString word = text.word(w);
-      if (isKeptWord(word)) textPrintf(reportFile, "%s\n", word.c_str());
+  reportFile = createReportFile(reportFileName);
+  if (reportFile == nullptr) return CollectionOutcome::unchanged;
+  // Every write counts: a full disk must not turn into an emptied display.
+  bool written = textPuts(reportFile, "\n\n") == 0;
+  bool found = false;
+  // The text is taken in one call and cut into lines here: a call per line costs a round trip to
+  // the user-interface thread each, which made a long report take minutes.
+  const std::string text = display.text().str();
+  for (std::size_t start = text.find('\n'); start != std::string::npos;) {
+    const std::size_t end = text.find('\n', start + 1);
+    const IString line(text.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1));
+    for (const IString& word : line.words()) {
+      if (!isKeptWord(word)) continue;
+      found = true;
+      if (textPrintf(reportFile, "%s\n", word.c_str()) < 0) written = false;
     }
+    start = end;
   }
-  textFlush(reportFile);
-  textClose(reportFile);
+  if (textFlush(reportFile) != 0) written = false;
+  if (textClose(reportFile) != 0) written = false;
   reportFile = nullptr;
 
+  // The list is read back whole before the display changes.
+  std::string list;
+  if (written && found) written = readRegularFile(heldReportFileName(), IMultiLineEdit::maxFileBytes, &list);
+  releaseReportFile();
+  if (!written) return CollectionOutcome::writeFailed;
+  if (!found) return CollectionOutcome::nothingFound;
+
+  // One undo step: Undo brings the report back.
+  display.beginUndoStep();
   if (!isMenuItemChecked(window->menuBar, MI_KEEP_RESULTS)) clearDisplay(display);
   setDisplayCursor(display, 0);
-  display.importFromFile(reportFileName, IMultiLineEdit::cfText);
-  removeFile(reportFileName);
+  display.insertBytes(list);
+  display.endUndoStep();
+  return CollectionOutcome::replaced;
 }

@@ -21,12 +21,20 @@ class FileNameJob : public IThreadFn {
 // those menus back at once.
 void startFileNameThread(SearchWindow* window);
 
-// The whole work of the worker thread: the collection with the display's repainting held, then the
-// menus of no job running.
+// The whole work of the worker thread: the collection with the display's repainting held, a message
+// box when nothing was found or the list could not be written, then the menus of no job running.
 void runFileNameJob(SearchWindow* window);
 
+enum class CollectionOutcome {
+  replaced,      // the list is in the display
+  unchanged,     // fewer than five lines, or no report file could be created
+  nothingFound,  // no word names a file: the display keeps its text
+  writeFailed,   // the list could not be written or read back: the display keeps its text
+};
+
 // Lines 1 to n-1 of a display of n >= 5 lines: every word that begins with "/" and names an existing
-// file or directory, in display order, each time it occurs, goes through "__tmp__" into the display
-// after two empty lines; the display is emptied first unless "Do not clear past results" is checked.
-// A shorter display, or a report file that cannot be created, leaves the text as it is.
-void collectFileNames(SearchWindow* window);
+// file that is no directory, in display order, each time it occurs, goes through "__tmp__" into the
+// display after two empty lines, as one step of the display's undo; the display is emptied first
+// unless "Do not clear past results" is checked. Only a list of at least one name, written and read
+// back whole, changes the display.
+CollectionOutcome collectFileNames(SearchWindow* window);

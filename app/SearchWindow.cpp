@@ -1,5 +1,7 @@
 #include "app/SearchWindow.h"
 
+#include <algorithm>
+
 #include "app/programState.h"
 #include "app/settingsProfile.h"
 #include "platform/IMessageBox.h"
@@ -20,6 +22,17 @@ const OptionMark startupMarks[] = {
     {&exeFlag, MI_SKIP_BINARY},  {&whereFlag, MI_FILES_ONLY},   {&clearFlag, MI_KEEP_RESULTS},
     {&default_color, MI_DEFAULT_COLORS},
 };
+
+// The rectangle at (x, y) of width by height, made no larger than area and moved inside it; one
+// larger than area all the same starts at its left and bottom edges.
+IRectangle fitInto(const IRectangle& area, long x, long y, long width, long height) {
+  const ISize room = area.size();
+  width = std::clamp(width, 1L, std::max(room.width, 1L));
+  height = std::clamp(height, 1L, std::max(room.height, 1L));
+  x = std::clamp(x, area.left, std::max(area.left, area.right - width));
+  y = std::clamp(y, area.bottom, std::max(area.bottom, area.top - height));
+  return IRectangle{x, y, x + width, y + height};
+}
 
 }  // namespace
 
@@ -54,8 +67,11 @@ SearchWindow::SearchWindow(unsigned long windowId)
 
   if (locateProfile() != 0) {
     loadSettings(this);
-    sizeTo({Xsize, Ysize});
-    moveTo({Xpoint, Ypoint});
+    // A stored rectangle is only a wish: it is put inside the screen, so a size no screen holds or a
+    // position far off it never makes a window that cannot be seen or reached.
+    const IRectangle fitted = fitInto(IFrameWindow::desktopWorkArea(), Xpoint, Ypoint, Xsize, Ysize);
+    sizeTo(fitted.size());
+    moveTo(fitted.minXMinY());
   }
 
   for (const OptionMark& mark : startupMarks) {
@@ -72,6 +88,18 @@ SearchWindow::SearchWindow(unsigned long windowId)
   searchRunning = 0;
   display.setFocus();
   show();
+  // Shown, the frame has taken at least its least size; that size is kept inside the screen too.
+  const IPoint shownAt = position();
+  const ISize shownSize = size();
+  const IRectangle inside =
+      fitInto(IFrameWindow::desktopWorkArea(), shownAt.x, shownAt.y, shownSize.width, shownSize.height);
+  if (inside.left != shownAt.x || inside.bottom != shownAt.y) moveTo(inside.minXMinY());
 }
 
 SearchWindow::~SearchWindow() = default;
+
+IMessageBox::Response SearchWindow::showMessageBox(const IString& text, unsigned long style) {
+  IMessageBox box(this);
+  box.setTitle(IResourceId{MI_ABOUT});
+  return box.show(text, style | IMessageBox::applicationModal | IMessageBox::moveable);
+}

@@ -7,6 +7,7 @@
 #include "platform/IHelpWindow.h"
 #include "platform/IInfoArea.h"
 #include "platform/IMenuBar.h"
+#include "platform/IMessageBox.h"
 #include "platform/IMultiLineEdit.h"
 #include "platform/ITitle.h"
 
@@ -33,6 +34,8 @@ class SearchWindow : public IFrameWindow,
 
   // Enables (true) or disables Start, Save As, Load File and Print; returns its argument.
   bool enableFileCommands(bool enable);
+  // A box with the program's title, moveable and modal for the application; any thread.
+  IMessageBox::Response showMessageBox(const IString& text, unsigned long style);
   void showAbout();
   void confirmStop();
   void loadResults();

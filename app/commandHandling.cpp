@@ -7,13 +7,15 @@
 #include "app/SearchParametersDialog.h"
 #include "app/SearchWindow.h"
 #include "app/editorLaunch.h"
+#include "app/printJob.h"
 #include "app/programState.h"
 #include "app/settingsProfile.h"
 #include "engine/SearchJob.h"
+#include "engine/searchDriver.h"
 #include "platform/IApplication.h"
 #include "platform/IMessageBox.h"
 #include "platform/IResourceLibrary.h"
-#include "platform/textfile.h"
+#include "platform/reportFile.h"
 #include "res/amle.h"
 
 namespace {
@@ -107,8 +109,14 @@ bool SearchWindow::onCommand(ICommandEvent& event) {
       return true;
     case MI_PRINT:
       enableFileCommands(false);
-      display.exportToFile("PRN", IMultiLineEdit::cfText);
-      enableFileCommands(true);
+      // An empty display sends nothing. Otherwise printing is a job like the others: one at a time,
+      // and the window goes on while the spooler takes its time.
+      if (display.numberOfLines() == 0) {
+        enableFileCommands(true);
+      } else {
+        takeMenusForJob(this);
+        startPrintThread(this);
+      }
       return true;
     case MI_COPY:
       display.copy();
@@ -136,7 +144,7 @@ bool SearchWindow::onCommand(ICommandEvent& event) {
       return true;
     }
     case MI_EXIT:
-      removeFile("__tmp__");
+      discardReportFiles(reportFileName);
       IApplication::current().exit(0);
     case MI_ABOUT:
       showAbout();

@@ -32,16 +32,16 @@ int launchEditor(const IString& line) {
   unsigned long sessionId = 0;
   unsigned long processId = 0;
 
+  // Directories are passed over: the editor opens files, and "//" of a comment names the root.
   IString name;
-  const unsigned words = line.numWords();
-  for (unsigned i = 1; i <= words; ++i) {
-    if (fileAccess(line.word(i)) != 0) {
-      name = line.word(i);
+  for (const IString& word : line.words()) {
+    if (namesExistingFile(word)) {
+      name = word;
       break;
     }
   }
   stripTrailingBlanks(name);
-  if (fileAccess(name) == 0) return 1;
+  if (!namesExistingFile(name)) return 1;
 
   const IString arguments = prefix + escapeForCommandLine(name);
   data.Length = sizeof data;

@@ -7,3 +7,5 @@ int fileAccess(const IString& path) {
   if (!pathWritable(path.c_str())) return -1;
   return 1;
 }
+
+bool namesExistingFile(const IString& path) { return pathIsNonDirectory(path.c_str()); }

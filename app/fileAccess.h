@@ -5,3 +5,6 @@
 #include "platform/IString.h"
 
 int fileAccess(const IString& path);
+
+// The path exists and is no directory: a word of the display that names a file to collect or edit.
+bool namesExistingFile(const IString& path);

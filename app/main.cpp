@@ -1,7 +1,7 @@
 // Program entry: builds the main window, runs the message loop, and ends when the window is closed.
 #include "app/SearchWindow.h"
+#include "engine/SearchJob.h"
 #include "platform/IApplication.h"
-#include "platform/IThread.h"
 #include "res/amle.h"
 
 int main(int argc, char** argv) {
@@ -9,7 +9,6 @@ int main(int argc, char** argv) {
   ICurrentApplication& application = IApplication::current();
   application.setArgs(argc, argv);
   application.run();
-  // A job still running would go on calling the window; end the process before the window goes.
-  if (IThread::runningCount() > 0) application.exit(0);
+  endProcessIfJobRunning();
   return 0;
 }

@@ -2,6 +2,7 @@
 #include "app/SearchWindow.h"
 #include "app/fileAccess.h"
 #include "platform/IFileDialog.h"
+#include "platform/fileBytes.h"
 #include "platform/IMenuBar.h"
 #include "platform/IMessageBox.h"
 #include "platform/IResourceLibrary.h"
@@ -9,12 +10,6 @@
 #include "res/amle.h"
 
 namespace {
-
-IMessageBox::Response showBox(SearchWindow* window, const IString& text, unsigned long style) {
-  IMessageBox box(window);
-  box.setTitle(IResourceId{MI_ABOUT});
-  return box.show(text, style | IMessageBox::applicationModal | IMessageBox::moveable);
-}
 
 IString resourceString(unsigned long id) { return applicationResources().loadString(id); }
 
@@ -30,15 +25,17 @@ void SearchWindow::loadResults() {
   lastFile = dialog.fileName(0);
   windowTitle.setObjectText(lastFile);
   setTitleViewText(windowTitle, STR_TEXT_VIEW);
+  // The file is read whole first: one that cannot be read (no regular file, too large for the
+  // display, fewer than two bytes) leaves the display as it was, and the user is told why.
+  std::string bytes;
+  if (!readRegularFile(lastFile.c_str(), IMultiLineEdit::maxFileBytes, &bytes) || bytes.size() < 2) {
+    showMessageBox(lastFile + " cannot be read or holds no text.", IMessageBox::okButton | IMessageBox::warningIcon);
+    return;
+  }
   if (!isMenuItemChecked(menuBar, MI_KEEP_RESULTS)) clearDisplay(display);
   holdDisplayRefresh(display);
-  const unsigned long taken = display.importFromFile(lastFile.c_str(), IMultiLineEdit::cfText);
+  display.insertBytes(bytes);
   releaseDisplayRefresh(display, true);
-  // The import inserts nothing from a file it cannot open or one of fewer than two bytes; without a
-  // word the user would see an emptied display and no reason.
-  if (taken == 0) {
-    showBox(this, lastFile + " cannot be read or holds no text.", IMessageBox::okButton | IMessageBox::warningIcon);
-  }
 }
 
 void SearchWindow::saveResults() {
@@ -56,7 +53,7 @@ void SearchWindow::saveResults() {
       written = display.exportToFile(name.c_str(), IMultiLineEdit::cfText);
     } else if (!name.isEmpty() && access == 1) {
       const IMessageBox::Response answer =
-          showBox(this, resourceString(STR_OVERWRITE), IMessageBox::queryIcon | IMessageBox::yesNoButton);
+          showMessageBox(resourceString(STR_OVERWRITE), IMessageBox::queryIcon | IMessageBox::yesNoButton);
       if (answer != IMessageBox::yes) return;  // abandoned: no error box
       written = display.exportToFile(name.c_str(), IMultiLineEdit::cfText);
     }
@@ -64,6 +61,6 @@ void SearchWindow::saveResults() {
   // One box for every failure: the dialog's, an empty name, a file that cannot be written, an export
   // that wrote nothing.
   if (written == 0) {
-    showBox(this, resourceString(STR_WRITE_ERROR), IMessageBox::informationIcon | IMessageBox::okButton);
+    showMessageBox(resourceString(STR_WRITE_ERROR), IMessageBox::informationIcon | IMessageBox::okButton);
   }
 }

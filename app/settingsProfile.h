@@ -11,10 +11,12 @@ class SearchWindow;
 // fileAccess of that path: non-zero when a profile exists there and must be read.
 int locateProfile();
 
-// Reads every setting into its variable as it is read, gives the display the stored font and,
-// unless default_color is on, the stored colours. A read that fails (a key missing, a file that is
-// no profile) takes the frame's rectangle, saves the whole state to complete the file and reads it
-// once more; a second failure ends the load quietly. Neither sizes nor moves the frame. Returns 1.
+// Reads every setting into its variable, each key on its own, gives the display the stored font (a
+// size of 0 or below is the default size) and, unless default_color is on, the stored colours. When
+// a key is missing or unreadable, or the file is no profile, the others are read all the same; the
+// state is then saved to complete the file, every readable value as it was stored, the frame's
+// rectangle for unreadable geometry keys and the present values for the rest, and read once more.
+// Neither sizes nor moves the frame. Returns 1.
 int loadSettings(SearchWindow* window);
 
 // Writes all 24 keys, taking Xpoint, Ypoint, Xsize and Ysize from the frame on the way. Returns 1;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/SearchWindow.h"
+#include "bench/timing.h"
 #include "app/programState.h"
 #include "engine/SearchJob.h"
 #include "engine/directoryWalk.h"
@@ -71,10 +72,6 @@ void generateTree(const fs::path& root) {
     }
   }
   std::ofstream(root / ".complete") << "done\n";
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 double median(std::vector<double> values) {

@@ -7,7 +7,9 @@
 #include "engine/searchDriver.h"
 #include "platform/IApplication.h"
 #include "platform/IMenuBar.h"
+#include "platform/IThread.h"
 #include "platform/ITitle.h"
+#include "platform/reportFile.h"
 #include "res/amle.h"
 
 void SearchJob::run() { runSearchJob(window); }
@@ -31,6 +33,12 @@ void runSearchJob(SearchWindow* window) {
   setDisplayCursorLine(window->display, 0);
   if (!window->reportOpened) setTitleViewText(window->windowTitle, STR_OPEN_FAILED);
   restoreMenusOfNoJob(window);
+}
+
+void endProcessIfJobRunning() {
+  if (IThread::runningCount() == 0) return;
+  discardReportFiles(reportFileName);
+  IApplication::current().exit(0);
 }
 
 void takeMenusForJob(SearchWindow* window) {

@@ -23,6 +23,10 @@ void startSearchThread(SearchWindow* window);
 // The whole work of the worker thread: the search, then the menus of no search running.
 void runSearchJob(SearchWindow* window);
 
+// After the message loop: a job still running would go on calling the window, so its report file is
+// removed and the process ends before the window goes. Returns when no job runs.
+void endProcessIfJobRunning();
+
 // The menus a job takes away while it runs: Start, "~Configure Search" and "~File", in this order.
 // Every starter of a job (the search, the file-name collection) calls it first.
 void takeMenusForJob(SearchWindow* window);

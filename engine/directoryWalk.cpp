@@ -50,11 +50,15 @@ constexpr ErrorName errorNames[] = {
 bool isFailure(std::uint16_t code) { return code != NO_ERROR && code != ERROR_NO_MORE_FILES; }
 
 // Only the low 16 bits of a result code count.
-std::uint16_t findFirst(const char* searchSpec, HDIR* handle, unsigned long attributes, unsigned long level) {
+// level: FIL_STANDARD, or FIL_NAMES where only names, kinds and directories' identities are wanted.
+// directory: the directory's entry in its parent's listing; null for the top of the walk, which may be
+// reached through a link.
+std::uint16_t findFirst(const char* searchSpec, HDIR* handle, unsigned long attributes, unsigned long level,
+                        const FileIdentity* directory) {
   *handle = HDIR_CREATE;
   unsigned long count = 1;
-  return static_cast<std::uint16_t>(
-      DosFindFirst(searchSpec, handle, attributes, &findBuffer, sizeof findBuffer, &count, level));
+  return static_cast<std::uint16_t>(DosFindFirst(searchSpec, handle, attributes, &findBuffer, sizeof findBuffer,
+                                                 &count, level, directory));
 }
 
 std::uint16_t findNext(HDIR handle) {
@@ -93,9 +97,18 @@ bool passesAgeFilter() {
   return (lessFlag != 0 && age <= daysOld) || (moreFlag != 0 && age > daysOld);
 }
 
+// The report stream's own file is never searched: the tree may hold the current directory.
+bool isReportFile() { return sameFile(findBuffer.identity, textIdentity(reportFile)); }
+
+int walkLevel(SearchWindow* window, char* path, const FileIdentity* directory);
+
 }  // namespace
 
-int walkDirectory(SearchWindow* window, char* path) {
+int walkDirectory(SearchWindow* window, char* path) { return walkLevel(window, path, nullptr); }
+
+namespace {
+
+int walkLevel(SearchWindow* window, char* path, const FileIdentity* directory) {
   tickState = 0;
 
   std::size_t length = std::strlen(path);
@@ -115,8 +128,8 @@ int walkDirectory(SearchWindow* window, char* path) {
   std::uint16_t code = NO_ERROR;
 
   if (dirFlag != 0) {
-    // This pass reads only names and attributes: the status of its entries is not wanted.
-    code = findFirst(path, &handle, subdirectoryPass, FIL_NAMES);
+    // This pass wants no file's status: only names, kinds and the identities of directories.
+    code = findFirst(path, &handle, subdirectoryPass, FIL_NAMES, directory);
     if (isFailure(code)) {
       reportFailure("\nError during directory search - DosFindFirst\n", code);
       return code;
@@ -124,13 +137,14 @@ int walkDirectory(SearchWindow* window, char* path) {
     while (code == NO_ERROR) {
       const char* name = findBuffer.achName;
       if (!isDotEntry(name)) {
-        if (stopRequested != 0) {
+        if (searchMustEnd()) {
           DosFindClose(handle);
           return 0;
         }
+        const FileIdentity subdirectory = findBuffer.identity;
         if ((findBuffer.attrFile & FILE_DIRECTORY) != 0 &&
             joinPath(own, path, directoryLength, name, maxWalkPathLength, "directory")) {
-          walkDirectory(window, own);
+          walkLevel(window, own, &subdirectory);
         }
       }
       code = findNext(handle);
@@ -143,23 +157,23 @@ int walkDirectory(SearchWindow* window, char* path) {
     }
   }
 
-  if (stopRequested != 0) return 0;
+  if (searchMustEnd()) return 0;
 
   if (!joinPath(own, path, directoryLength, maskBuffer, maxBufferText, "files")) return ERROR_FILENAME_EXCED_RANGE;
-  code = findFirst(own, &handle, filePass, FIL_STANDARD);
+  code = findFirst(own, &handle, filePass, FIL_STANDARD, directory);
   if (isFailure(code)) reportFailure("\nError during file search - DosFindFirst\n", code);
   if (code != NO_ERROR) return code;
 
   path[directoryLength] = '\0';
   while (code == NO_ERROR) {
     const bool ageFilterOn = lessFlag != 0 || moreFlag != 0;
-    if ((!ageFilterOn || passesAgeFilter()) &&
+    if (!isReportFile() && (!ageFilterOn || passesAgeFilter()) &&
         joinPath(own, path, directoryLength, findBuffer.achName, maxBufferText, "file")) {
       scanFile(window, own);
     }
     code = findNext(handle);
     if (isFailure(code)) reportFailure("\nError during file search - DosFindNext\n", code);
-    if (stopRequested != 0) {
+    if (searchMustEnd()) {
       DosFindClose(handle);
       return 0;
     }
@@ -170,6 +184,8 @@ int walkDirectory(SearchWindow* window, char* path) {
   if (isFailure(closeCode)) reportFailure("\nError during DosFindClose \n", closeCode);
   return 0;
 }
+
+}  // namespace
 
 void reportDosError(std::uint16_t code) {
   for (const ErrorName& name : errorNames) {

@@ -227,6 +227,11 @@ void scanFile(SearchWindow* window, const char* fullPath) {
 
   fileReported = 0;
   inputFile = textOpen(fullPath, "r");
+  // The path may have come to lead elsewhere since the walk listed the file.
+  if (inputFile != nullptr && findBuffer.identity.known && !sameFile(textIdentity(inputFile), findBuffer.identity)) {
+    textClose(inputFile);
+    inputFile = nullptr;
+  }
   if (inputFile == nullptr) {
     textPrintf(reportFile, "Vesk: Unable to open %s.\n", fullPath);
     return;
@@ -238,7 +243,9 @@ void scanFile(SearchWindow* window, const char* fullPath) {
   const bool byLiteral = notFlag == 0 && !lineByLine && required.text != nullptr;
   const Literal literal = byLiteral ? literalOf(required) : Literal{};
   std::size_t carried = 0;
-  for (;;) {
+  // A stop, or a report that can no longer be written, ends even a file that never ends; the lines
+  // found so far stay reported.
+  while (!searchMustEnd()) {
     const std::size_t got = textRead(inputFile, block + carried, blockSize);
     const std::size_t filled = carried + got;
     if (filled == 0) break;

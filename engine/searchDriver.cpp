@@ -1,6 +1,7 @@
 #include "engine/searchDriver.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "app/SearchWindow.h"
@@ -9,7 +10,9 @@
 #include "engine/pattern.h"
 #include "platform/IDate.h"
 #include "platform/ITime.h"
+#include "platform/ITitle.h"
 #include "platform/clock.h"
+#include "platform/reportFile.h"
 #include "platform/textfile.h"
 #include "res/amle.h"
 
@@ -62,37 +65,57 @@ void writeFooter() {
              ITime(elapsed).asString("%X").c_str());
 }
 
+// Flushes and closes the report stream: 0, or the errno of the first write, flush or close that
+// failed.
+int closeReport() {
+  textFlush(reportFile);
+  int error = textError(reportFile);
+  if (textClose(reportFile) != 0 && error == 0) error = errno;
+  reportFile = nullptr;
+  return error;
+}
+
+// After the report has gone into the display: a report that could not be written whole says so in a
+// line behind what was written, and in the title.
+void markIncomplete(SearchWindow* window, int error) {
+  if (error == 0) return;
+  char line[256];
+  std::snprintf(line, sizeof line, "Report incomplete: %s", std::strerror(error));
+  insertDisplayLine(window->display, line);
+  setTitleViewText(window->windowTitle, STR_REPORT_INCOMPLETE);
+}
+
 // The ending after a refused snapshot or a failed compile: the report is inserted as it stands.
 void showEarlyReport(SearchWindow* window, bool appendBlankLine) {
-  textFlush(reportFile);
-  textClose(reportFile);
-  reportFile = nullptr;
+  const int error = closeReport();
   if (appendBlankLine) {
     appendDisplayLine(window->display, " ", IMultiLineEdit::cfText);
   } else {
     setDisplayCursor(window->display, 0);
   }
-  window->display.importFromFile(reportFileName, IMultiLineEdit::cfText);
+  window->display.importFromFile(heldReportFileName(), IMultiLineEdit::cfText);
+  markIncomplete(window, error);
   searchRunning = 0;
-  removeFile(reportFileName);
+  releaseReportFile();
 }
 
 void showReport(SearchWindow* window) {
-  textFlush(reportFile);
-  textClose(reportFile);
-  reportFile = nullptr;
+  const int error = closeReport();
   // Read again here: the mark may have changed since the job began.
   const bool keepPastResults = isMenuItemChecked(window->menuBar, MI_KEEP_RESULTS);
   holdDisplayRefresh(window->display);
   if (!keepPastResults) clearDisplay(window->display);
   setDisplayCursor(window->display, 0);
-  window->display.importFromFile(reportFileName, IMultiLineEdit::cfText);
+  window->display.importFromFile(heldReportFileName(), IMultiLineEdit::cfText);
+  markIncomplete(window, error);
   searchRunning = 0;
-  removeFile(reportFileName);
+  releaseReportFile();
   releaseDisplayRefresh(window->display, true);
 }
 
 }  // namespace
+
+bool searchMustEnd() { return stopRequested != 0 || (reportFile != nullptr && textError(reportFile) != 0); }
 
 void performSearch(SearchWindow* window) {
   tickCount = 0;
@@ -108,7 +131,7 @@ void performSearch(SearchWindow* window) {
   const bool maskFits = takeSnapshot(maskBuffer, maskBufferSize - 1, file_mask);
   const bool pathFits = takeSnapshot(pathBuffer, maxWalkPathLength, dir_text);
 
-  reportFile = textOpen(reportFileName, "w");
+  reportFile = createReportFile(reportFileName);
   if (reportFile == nullptr) {
     window->reportOpened = false;
     searchRunning = 0;
@@ -116,13 +139,18 @@ void performSearch(SearchWindow* window) {
   }
   window->reportOpened = true;
 
-  if (!patternFits || !maskFits || !pathFits) {
+  // A mask names the files of each directory; one with a "/" would pair one file's entry with
+  // another's path.
+  const bool maskIsName = std::strchr(file_mask.c_str(), '/') == nullptr;
+
+  if (!patternFits || !maskFits || !pathFits || !maskIsName) {
     // The header shows the settings in full; the search does not run on a cut value.
     writeHeader(search_text.c_str(), dir_text.c_str(), file_mask.c_str());
     if (!patternFits) {
       textPrintf(reportFile, "Search pattern too long: more than %zu characters\n", patternBufferSize - 1);
     }
     if (!maskFits) textPrintf(reportFile, "File mask too long: more than %zu characters\n", maskBufferSize - 1);
+    if (!maskIsName) textPuts(reportFile, "File mask may not hold \"/\": it names files, not directories\n");
     if (!pathFits) textPrintf(reportFile, "Search path too long: more than %zu characters\n", maxWalkPathLength);
     showEarlyReport(window, false);
     return;

@@ -16,9 +16,13 @@ extern char patternBuffer[patternBufferSize];  // search_text; folded in place b
 extern char maskBuffer[maskBufferSize];        // file_mask
 extern char pathBuffer[pathBufferSize];        // dir_text; the walk appends to it in place
 
-// The report stream on reportFileName, shared with the file-name collection (one job at a time).
+// The report stream, shared with the file-name collection (one job at a time). Its file is
+// reportFileName, or a name beside it when another program holds that one (platform/reportFile.h).
 extern TextFile* reportFile;
 constexpr const char reportFileName[] = "__tmp__";
+
+// True once the running search must end early: a stop was requested, or the report stream has failed.
+bool searchMustEnd();
 
 // Local time of day when the running search started, in seconds since midnight.
 extern long startTime;

@@ -7,8 +7,8 @@ class IWindow;
 
 class IFont {
  public:
-  // The platform's default font (the desktop's). Resolved when first asked, so it may be made before
-  // the window system starts.
+  // The platform's default font: the desktop's fixed-width font, which a new display shows. Resolved
+  // when asked, so it may be made before the window system starts.
   IFont() = default;
   IFont(const IString& faceName, unsigned long pointSize) : face_(faceName), size_(pointSize) {}
   // The font the window shows now.

@@ -21,6 +21,8 @@ class IFrameWindow : public IWindow {
 
   // Where the shell would put a new top-level window, and its size.
   static IRectangle nextShellRect();
+  // The primary screen's area for windows (without panels and docks).
+  static IRectangle desktopWorkArea();
 
   IFrameWindow& setClient(IWindow* client);
   IWindow* client() const;

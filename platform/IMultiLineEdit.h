@@ -2,6 +2,8 @@
 // wrapped screen rows. Bytes that are not valid UTF-8 survive the trip in and out unchanged.
 #pragma once
 
+#include <string>
+
 #include "platform/IString.h"
 #include "platform/IWindow.h"
 #include "platform/geometry.h"
@@ -15,6 +17,7 @@ class IMultiLineEdit : public IWindow {
                  unsigned long style = defaultStyle);
   ~IMultiLineEdit() override;
 
+  // Outside an undo step the undo history goes with the text.
   IMultiLineEdit& removeAll();
   IString text() const;  // the whole text, line ends as "\n"
   // The text of line (from 0) without its line end; empty beyond the last line.
@@ -36,13 +39,26 @@ class IMultiLineEdit : public IWindow {
   IMultiLineEdit& addLineAsLast(const char* text, EOLFormat format = cfText);
   // text directly after the last character.
   IMultiLineEdit& addAsLast(const char* text, EOLFormat format = cfText);
+  // text as a line of its own at the cursor: a line end goes ahead of it unless the cursor stands at
+  // the start of a line, and one behind it; the cursor ends behind that.
+  IMultiLineEdit& insertLineAtCursor(const char* text);
 
-  // All bytes of the file but its last go in at the cursor (CR LF, lone CR and lone LF each end a
-  // line); the cursor ends behind them. Returns the bytes taken; 0, inserting nothing, when the file
-  // cannot be opened or holds fewer than two bytes.
+  // The largest file the display takes in: far above any report, and still a text it can hold
+  // without taking the machine's memory.
+  static constexpr unsigned long maxFileBytes = 128ul * 1024 * 1024;
+
+  // All bytes of the file but its last go in at the cursor, as insertBytes puts them. Only a regular
+  // file of at most maxFileBytes is read, whole, before anything is inserted. Returns the bytes
+  // taken; 0, inserting nothing, when the file cannot be read or holds fewer than two bytes.
   unsigned long importFromFile(const char* fileName, EOLFormat format = cfText);
+  // All of bytes but the last go in at the cursor (CR LF, lone CR and lone LF each end a line) as
+  // one edit; the cursor ends behind them. Returns the bytes taken; 0, inserting nothing, for fewer
+  // than two bytes.
+  unsigned long insertBytes(const std::string& bytes);
   // The whole text with CR LF line ends, then one byte 0x1A. Returns the text bytes written; 0 when
-  // the control is empty (nothing is opened) or the file cannot be written. "PRN" is the printer.
+  // the control is empty (nothing is opened) or the file cannot be written. The bytes go to a new
+  // file that replaces an old one only once all are written, so a failed export leaves it whole.
+  // "PRN" is the printer.
   unsigned long exportToFile(const char* fileName, EOLFormat format = cfText);
 
   IMultiLineEdit& copy();
@@ -51,6 +67,9 @@ class IMultiLineEdit : public IWindow {
   IMultiLineEdit& selectRange(unsigned long start, unsigned long end);
   bool hasSelectedText() const;
   IMultiLineEdit& undo();
+  // Every change between the two, removeAll included, is one step of undo. Steps do not nest.
+  IMultiLineEdit& beginUndoStep();
+  IMultiLineEdit& endUndoStep();
   bool isChanged() const;
   IMultiLineEdit& resetChangedFlag();
   static bool clipboardHasText();
@@ -66,6 +85,7 @@ inline void setDisplayCursor(IMultiLineEdit& display, unsigned long position) { 
 inline void setDisplayCursorLine(IMultiLineEdit& display, unsigned long line) { display.setCursorLinePosition(line); }
 inline void holdDisplayRefresh(IMultiLineEdit& display) { display.disableUpdate(); }
 inline void releaseDisplayRefresh(IMultiLineEdit& display, bool refresh) { display.enableUpdate(refresh); }
+inline void insertDisplayLine(IMultiLineEdit& display, const char* text) { display.insertLineAtCursor(text); }
 inline void appendDisplayLine(IMultiLineEdit& display, const char* text, IMultiLineEdit::EOLFormat format) {
   display.addLineAsLast(text, format);
 }

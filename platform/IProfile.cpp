@@ -1,30 +1,15 @@
 #include "platform/IProfile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/IException.h"
+#include "platform/fileBytes.h"
 
 namespace {
-
-std::atomic<bool> writeFailureArmed{false};
-std::atomic<unsigned> writesBeforeFailure{0};
-
-bool takeInjectedWriteFailure() {
-  if (!writeFailureArmed.load()) return false;
-  unsigned n = writesBeforeFailure.load();
-  while (n != 0) {
-    if (writesBeforeFailure.compare_exchange_weak(n, n - 1)) return false;
-  }
-  return true;
-}
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -39,45 +24,9 @@ bool isPrintableName(const std::string& name) {
   return true;
 }
 
-std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A new file beside target, opened for writing; -1 with errno set when none can be made.
-int createBeside(const std::string& target, std::string* name) {
-  static std::atomic<unsigned> serial{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *name = target + ".new-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-    const int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    if (takeInjectedWriteFailure()) {
-      errno = ENOSPC;
-      return false;
-    }
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
-void failProfileWritesForTest(unsigned n) {
-  writesBeforeFailure.store(n == 0 ? 0 : n - 1);
-  writeFailureArmed.store(n != 0);
-}
+void failProfileWritesForTest(unsigned n) { failFileWritesForTest(n); }
 
 IProfile::IProfile(const IString& path) : path_(path), target_(path.str()) {
   if (path_.isEmpty()) raise("cannot be opened: the file name is empty");
@@ -90,44 +39,16 @@ IProfile::IProfile(const IString& path) : path_(path), target_(path.str()) {
     }
   }
 
-  // O_NONBLOCK: opening a fifo must not hang; it is refused below as no file.
-  const int fd = open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
+  std::string bytes;
+  if (!readRegularFile(target_.c_str(), maxProfileFileSize, &bytes)) {
     const int error = errno;
-    if (error != ENOENT) raise("cannot be opened: " + systemError(error));
+    if (error == EINVAL || error == EISDIR) raise("cannot be opened: it is not a file");
+    if (error == EFBIG) raise("is not a readable profile: it is larger than a profile can be");
+    if (error != ENOENT) raise("cannot be read: " + systemError(error));
     // A new profile: make sure now that its directory can take it, then write it on the first write.
-    std::string probe;
-    const int probeFd = createBeside(target_, &probe);
-    if (probeFd < 0) raise("cannot be created: " + systemError(errno));
-    close(probeFd);
-    unlink(probe.c_str());
+    if (const int probeError = probeNewFileBeside(target_)) raise("cannot be created: " + systemError(probeError));
     return;
   }
-
-  struct stat st;
-  std::string bytes;
-  int error = 0;
-  if (fstat(fd, &st) != 0) {
-    error = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    close(fd);
-    raise("cannot be opened: it is not a file");
-  } else if (static_cast<unsigned long long>(st.st_size) > maxProfileFileSize) {
-    close(fd);
-    raise("is not a readable profile: it is larger than a profile can be");
-  } else {
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) error = errno;
-      if (n <= 0) break;
-      bytes.append(buffer, static_cast<std::size_t>(n));
-      if (bytes.size() > maxProfileFileSize) break;  // grew while being read; decoding refuses it
-    }
-  }
-  close(fd);
-  if (error != 0) raise("cannot be read: " + systemError(error));
 
   DecodedProfile decoded = decodeProfile(bytes);
   if (!decoded.readable) raise("is not a readable profile: " + decoded.fault);
@@ -213,42 +134,7 @@ void IProfile::checkName(const IString& name, const char* what) const {
 }
 
 void IProfile::replaceFile(const std::string& bytes) const {
-  // A file that may not be written stays as it is, although its directory would let a rename
-  // replace it.
-  struct stat old;
-  const bool exists = stat(target_.c_str(), &old) == 0;
-  if (exists) {
-    const int fd = open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) raise("cannot be written: " + systemError(errno));
-    close(fd);
-  }
-
-  std::string temporary;
-  const int fd = createBeside(target_, &temporary);
-  if (fd < 0) raise("cannot be written: " + systemError(errno));
-  if (exists) fchmod(fd, old.st_mode & 07777);
-  const bool written = writeAll(fd, bytes) && fsync(fd) == 0;
-  const int error = errno;
-  if (close(fd) != 0 && written) {
-    const int closeError = errno;
-    unlink(temporary.c_str());
-    raise("cannot be written: " + systemError(closeError));
-  }
-  if (!written) {
-    unlink(temporary.c_str());
-    raise("cannot be written: " + systemError(error));
-  }
-  if (rename(temporary.c_str(), target_.c_str()) != 0) {
-    const int renameError = errno;
-    unlink(temporary.c_str());
-    raise("cannot be written: " + systemError(renameError));
-  }
-  // The rename itself reaches the disk with the directory.
-  const int dir = open(directoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  if (const int error = replaceFileWith(target_, bytes)) raise("cannot be written: " + systemError(error));
 }
 
 void IProfile::raise(const std::string& what) const {

@@ -20,6 +20,19 @@ unsigned IString::numWords() const {
   return count;
 }
 
+std::vector<IString> IString::words() const {
+  std::vector<IString> out;
+  std::size_t i = 0;
+  while (i < s_.size()) {
+    while (i < s_.size() && isWordSeparator(static_cast<unsigned char>(s_[i]))) ++i;
+    if (i == s_.size()) break;
+    const std::size_t start = i;
+    while (i < s_.size() && !isWordSeparator(static_cast<unsigned char>(s_[i]))) ++i;
+    out.emplace_back(s_.substr(start, i - start));
+  }
+  return out;
+}
+
 IString IString::word(unsigned n) const {
   unsigned count = 0;
   std::size_t i = 0;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 class IString {
  public:
@@ -29,6 +30,8 @@ class IString {
   // Words: maximal runs of bytes other than blank, tab, LF, VT, FF and CR, counted from 1.
   unsigned numWords() const;
   IString word(unsigned n) const;  // empty when there is no word n
+  // All words in order, in one pass: for going through every word of a long line.
+  std::vector<IString> words() const;
 
   // Position (from 1) of the first c at or after startPos (from 1); 0 when there is none.
   std::size_t indexOf(char c, std::size_t startPos = 1) const;

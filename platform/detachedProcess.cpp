@@ -50,6 +50,35 @@ DetachedProcess startDetached(const std::string& program, const std::vector<std:
     if (options.inputPipe) close(input[0]), close(input[1]);
     return result;
   }
+  if (options.ownChild) {
+    const pid_t child = fork();
+    if (child == 0) {
+      close(status[0]);
+      if (options.newSession) setsid();
+      runProgram(program.c_str(), argv.data(), input[0], status[1]);
+    }
+    close(status[1]);
+    if (options.inputPipe) close(input[0]);
+    // A successful exec closes the status pipe without a word; a failed one sends its errno.
+    int error = 0;
+    ssize_t n;
+    do {
+      n = child > 0 ? read(status[0], &error, sizeof error) : -1;
+    } while (n < 0 && errno == EINTR);
+    close(status[0]);
+    if (child < 0 || n != 0) {
+      if (child > 0) {
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+      }
+      if (options.inputPipe) close(input[1]);
+      return result;
+    }
+    result.started = true;
+    result.pid = static_cast<int>(child);
+    result.input = input[1];
+    return result;
+  }
   // Two forks: the first child leaves at once, so the program is no child of ours.
   const pid_t child = fork();
   if (child == 0) {

@@ -151,6 +151,7 @@ void fillEntry(FILEFINDBUF3* buffer, const char* name, unsigned long attributes,
   buffer->cbFile = isDirectory ? 0 : static_cast<std::uint64_t>(status.st_size);
   buffer->cbFileAlloc = isDirectory ? 0 : static_cast<std::uint64_t>(status.st_blocks) * 512;
   buffer->attrFile = attributes;
+  buffer->identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
   const std::size_t length = std::strlen(name);  // readdir's names have at most NAME_MAX bytes
   buffer->cchName = static_cast<unsigned char>(length);
   std::memcpy(buffer->achName, name, length + 1);
@@ -176,10 +177,6 @@ APIRET nextEntry(Search& search, FILEFINDBUF3* buffer) {
   while (search.dotsLeft > 0) {
     const char* name = search.dotsLeft-- == 2 ? "." : "..";
     if ((search.attributes & FILE_DIRECTORY) == 0 || !maskMatches(search, name)) continue;
-    if (search.namesOnly) {
-      fillName(buffer, name, FILE_DIRECTORY);
-      return NO_ERROR;
-    }
     if (fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return codeOfErrno(errno);
     fillEntry(buffer, name, FILE_DIRECTORY | readOnlyBit(status), status);
     return NO_ERROR;
@@ -202,8 +199,8 @@ APIRET nextEntry(Search& search, FILEFINDBUF3* buffer) {
     if (!maskMatches(search, name)) continue;
 
     unsigned long attributes;
-    if (search.namesOnly && (entry->d_type == DT_DIR || entry->d_type == DT_REG)) {
-      attributes = (entry->d_type == DT_DIR ? FILE_DIRECTORY : FILE_ARCHIVED) | (hidden ? FILE_HIDDEN : 0);
+    if (search.namesOnly && entry->d_type == DT_REG) {
+      attributes = FILE_ARCHIVED | (hidden ? FILE_HIDDEN : 0);
       if ((attributes & selectingBits & ~search.attributes) != 0) continue;
       fillName(buffer, name, attributes);
       return NO_ERROR;
@@ -235,6 +232,23 @@ Search* searchOf(HDIR handle) {
   return search.dir != nullptr ? &search : nullptr;
 }
 
+// A link or another directory in place of the expected one is a path that is not found.
+DIR* openDirectory(const char* path, const FileIdentity* expected) {
+  if (expected == nullptr) return opendir(path);
+  const int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat status;
+  const bool known = fstat(fd, &status) == 0;
+  const FileIdentity opened{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                            known};
+  DIR* dir = sameFile(opened, *expected) ? fdopendir(fd) : nullptr;
+  if (dir == nullptr) {
+    close(fd);
+    errno = ENOENT;
+  }
+  return dir;
+}
+
 void closeSearch(Search& search) {
   closedir(search.dir);
   search.dir = nullptr;
@@ -243,7 +257,8 @@ void closeSearch(Search& search) {
 }  // namespace
 
 APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FILEFINDBUF3* buffer,
-                    unsigned long bufferSize, unsigned long* count, unsigned long infoLevel) {
+                    unsigned long bufferSize, unsigned long* count, unsigned long infoLevel,
+                    const FileIdentity* expectedDirectory) {
   if (takeInjectedFailure()) return failCode.load();
   // One entry per call, whatever *count asks for; *count tells how many came.
   if (spec == nullptr || handle == nullptr || buffer == nullptr || count == nullptr) return ERROR_INVALID_PARAMETER;
@@ -283,7 +298,7 @@ APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FI
     closeSearch(*search);
   }
 
-  DIR* dir = opendir(directory);
+  DIR* dir = openDirectory(directory, expectedDirectory);
   if (dir == nullptr) return codeOfErrno(errno);
   // A directory that may be listed but not searched gives names whose status cannot be read.
   if (faccessat(dirfd(dir), ".", X_OK, AT_EACCESS) != 0) {

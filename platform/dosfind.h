@@ -5,14 +5,16 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/fileIdentity.h"
+
 using APIRET = unsigned long;
 using HDIR = unsigned long;
 
 constexpr HDIR HDIR_CREATE = static_cast<HDIR>(-1);
 constexpr unsigned long FIL_STANDARD = 1;
-// Not one of OS/2's levels: as FIL_STANDARD, but an entry whose kind the directory listing tells
-// comes with its name and attributes alone: no dates, no sizes, no read-only bit. Its status is not
-// read, which a search that only looks for directories does not need.
+// Not one of OS/2's levels: as FIL_STANDARD, but a regular file that the directory listing shows as
+// one comes with name and attributes alone: no dates, size, read-only bit or identity. Its status is
+// not read, which a search that only looks for directories does not need.
 constexpr unsigned long FIL_NAMES = 0x8001;
 
 constexpr unsigned long FILE_READONLY = 0x01;
@@ -63,6 +65,7 @@ struct FILEFINDBUF3 {
   unsigned long attrFile;
   unsigned char cchName;
   char achName[256];
+  FileIdentity identity;  // the directory itself; for a file, the file a link leads to
 };
 
 // spec: a directory path, "/" and a wild-card mask ("*" any run, "?" one character,
@@ -71,8 +74,11 @@ struct FILEFINDBUF3 {
 // read-only and archived never keep an entry out. Fifos, sockets, devices, dangling links and links
 // to directories are never returned. "." and ".." come first, as directories that are not hidden.
 // *handle HDIR_CREATE asks for a new handle, an open handle is reused; *handle is set only on 0.
+// With expectedDirectory, the directory is opened without following a link and must be that very
+// directory (as an entry of its parent listed it); otherwise the result is ERROR_PATH_NOT_FOUND.
 APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FILEFINDBUF3* buffer,
-                    unsigned long bufferSize, unsigned long* count, unsigned long infoLevel);
+                    unsigned long bufferSize, unsigned long* count, unsigned long infoLevel,
+                    const FileIdentity* expectedDirectory = nullptr);
 APIRET DosFindNext(HDIR handle, FILEFINDBUF3* buffer, unsigned long bufferSize, unsigned long* count);
 APIRET DosFindClose(HDIR handle);
 

@@ -5,13 +5,12 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
 #include <map>
-#include <sstream>
 #include <utility>
 
 #include "platform/IException.h"
+#include "platform/fileBytes.h"
 
 const HelpPanel* HelpDocument::panel(unsigned long id) const {
   for (const HelpPanel& p : panels) {
@@ -23,6 +22,8 @@ const HelpPanel* HelpDocument::panel(unsigned long id) const {
 namespace {
 
 constexpr std::size_t maxDocumentTitle = 47;
+// Far above any help file of ours; keeps a wrong file from taking the memory.
+constexpr std::size_t maxHelpFileSize = 16 * 1024 * 1024;
 constexpr unsigned long maxPanelId = 64000;
 
 struct Attribute {
@@ -656,10 +657,9 @@ HelpDocument parseHelpSource(const std::string& source, const std::string& fileN
 }
 
 HelpDocument loadHelpFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw IException(path + ": cannot be read: " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw IException(path + ": cannot be read");
-  return parseHelpSource(text.str(), path);
+  std::string source;
+  if (!readRegularFile(path.c_str(), maxHelpFileSize, &source)) {
+    throw IException(path + ": cannot be read: " + std::strerror(errno));
+  }
+  return parseHelpSource(source, path);
 }

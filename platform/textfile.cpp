@@ -22,6 +22,8 @@ struct TextFile {
   bool heldCr = false;  // reading: the last byte read was a CR whose partner is not read yet
   std::size_t start = 0;  // reading: the next byte of buf to hand out
   std::size_t length = 0;  // bytes in buf: translated text to hand out, or text to write
+  int error = 0;  // writing: the errno of the first write that failed
+  FileIdentity identity;
   char buf[textBufferSize];
 };
 
@@ -36,6 +38,7 @@ TextFile* newStream() {
   // The buffer's old bytes stay; nothing reads them before they are overwritten.
   file->atEnd = file->failed = file->heldCr = false;
   file->start = file->length = 0;
+  file->error = 0;
   return file;
 }
 
@@ -84,9 +87,9 @@ std::size_t readTranslated(TextFile* file, char* dest, std::size_t capacity) {
       got = read(file->fd, dest + held, capacity - held);
     } while (got < 0 && errno == EINTR);
     if (got <= 0) {
-      // A CR held back at the end of the file is a lone CR.
+      // A CR held back at the end of the file is a lone CR. A read that would wait ends the file.
       file->atEnd = true;
-      file->failed = got < 0;
+      file->failed = got < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
       file->heldCr = false;
       return held;
     }
@@ -105,8 +108,9 @@ bool refill(TextFile* file) {
 bool writeAll(int fd, const char* bytes, std::size_t count) {
   while (count > 0) {
     const ssize_t done = write(fd, bytes, count);
-    if (done < 0) {
-      if (errno == EINTR) continue;
+    if (done <= 0) {
+      if (done < 0 && errno == EINTR) continue;
+      if (done == 0) errno = EIO;  // nothing taken: trying again would never end
       return false;
     }
     bytes += done;
@@ -117,7 +121,10 @@ bool writeAll(int fd, const char* bytes, std::size_t count) {
 
 bool flushBuffer(TextFile* file) {
   if (file->length == 0 || file->failed) return !file->failed;
-  if (!writeAll(file->fd, file->buf, file->length)) file->failed = true;
+  if (!writeAll(file->fd, file->buf, file->length)) {
+    file->failed = true;
+    file->error = errno;
+  }
   file->length = 0;
   return !file->failed;
 }
@@ -164,16 +171,22 @@ TextFile* textOpen(const char* path, const char* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  // O_NONBLOCK: opening a fifo would wait for its other end. A regular file's reads and writes do
-  // not heed it, so it can stay.
+  // O_NONBLOCK: opening a fifo would wait for its other end, and a read of a file such as the
+  // kernel's message log would wait for new data. A reader keeps it; a writer clears it.
   const int fd = open(path, flags | O_NONBLOCK, 0666);
   if (fd < 0) return nullptr;
+  return textOpenDescriptor(fd, (flags & O_WRONLY) != 0);
+}
+
+TextFile* textOpenDescriptor(int fd, bool writing) {
   struct stat status;
   int error = 0;
   if (fstat(fd, &status) != 0) {
     error = errno;
   } else if (!S_ISREG(status.st_mode)) {
     error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+  } else if (writing && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    error = errno;
   }
   TextFile* file = error == 0 ? newStream() : nullptr;
   if (file == nullptr) {
@@ -183,7 +196,8 @@ TextFile* textOpen(const char* path, const char* mode) {
     return nullptr;
   }
   file->fd = fd;
-  file->writing = (flags & O_WRONLY) != 0;
+  file->writing = writing;
+  file->identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
   return file;
 }
 
@@ -269,9 +283,19 @@ int textClose(TextFile* file) {
     return -1;
   }
   bool ok = !file->writing || flushBuffer(file);
-  if (close(file->fd) != 0) ok = false;
+  if (close(file->fd) != 0) {
+    if (ok && file->writing) file->error = errno;
+    ok = false;
+  }
   releaseStream(file);
   return ok ? 0 : -1;
+}
+
+FileIdentity textIdentity(const TextFile* file) { return file != nullptr ? file->identity : FileIdentity{}; }
+
+int textError(const TextFile* file) {
+  if (file == nullptr) return EBADF;
+  return file->failed && file->writing ? file->error : 0;
 }
 
 int removeFile(const char* path) { return std::remove(path); }

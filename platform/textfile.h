@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "platform/fileIdentity.h"
+
 struct TextFile;
 
 // The size of each stream's one buffer: reads and writes reach the file in pieces of this size.
@@ -14,14 +16,22 @@ constexpr std::size_t textBufferSize = 64 * 1024;
 // Both take regular files only: a fifo, a device or a directory is refused at once instead of
 // blocking the open or the reads. Returns null on failure (errno tells why).
 TextFile* textOpen(const char* path, const char* mode);
+// A stream on an open descriptor of a regular file, which it then owns; null (the descriptor closed)
+// on failure.
+TextFile* textOpenDescriptor(int descriptor, bool writing);
 
 // fgets' contract: reads at most size-1 bytes, stopping after the first "\n"; NUL-terminates.
 // Returns buffer, or null at the end of the file or on a read error with nothing read.
+// A read never waits: a file with nothing to give at once has ended.
 char* textGets(char* buffer, int size, TextFile* file);
 
 // Reads the next text into buffer (size at least 2), CR LF turned into "\n": as much as one read of
 // the file gives, at most size bytes. Returns the count, 0 at the end of the file or on a read error.
 std::size_t textRead(TextFile* file, char* buffer, std::size_t size);
+// The file the stream is open on.
+FileIdentity textIdentity(const TextFile* file);
+// Writing: 0 while every write has reached the file, else the errno of the first that did not.
+int textError(const TextFile* file);
 
 // printf into the stream; returns the number of bytes of text (before CR LF expansion) or -1.
 int textPrintf(TextFile* file, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -73,6 +73,7 @@ constexpr unsigned long STR_TITLE = 100;
 constexpr unsigned long STR_TEXT_VIEW = 2000;
 constexpr unsigned long STR_FONT_DIALOG = 2001;
 constexpr unsigned long STR_OPEN_FAILED = 2002;
+constexpr unsigned long STR_REPORT_INCOMPLETE = 2003;
 constexpr unsigned long STR_ABOUT = 2004;
 constexpr unsigned long STR_WRITE_ERROR = 2007;
 constexpr unsigned long STR_OVERWRITE = 2008;

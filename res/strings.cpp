@@ -48,6 +48,7 @@ extern const StringResource programStrings[] = {
     {STR_TEXT_VIEW, " Text view"},
     {STR_FONT_DIALOG, " Open Font Dialog"},
     {STR_OPEN_FAILED, " Unable to open file"},
+    {STR_REPORT_INCOMPLETE, " Report incomplete"},
     {STR_ABOUT,
      "Veldspar searches a directory tree for files whose lines match a simple wild-card pattern "
      "and shows what it finds as a text report that you can edit, save, print and reload. "

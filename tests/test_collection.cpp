@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/FileNameJob.h"
+#include "support/modal.h"
 #include "support/searchRun.h"
 
 namespace {
@@ -50,15 +51,15 @@ TEST(FileNameCollection, KeepsTheExistingAbsolutePathsOfLinesOneOnward) {
   const std::string fourLines = "@/a.txt\n@/a.txt\n@/a.txt\n@/a.txt";
   const std::string report =
       "\nSearching in \"@/\"\nUsing file mask \"*\"\n\n2024/03/15  09:00:00  42          @/b.txt\n"
-      "1: see @/a.txt, @/sub and @/a.txt\n2024/03/15  09:00:00  2           @/my file.txt\n"
+      "1: see @/a.txt, @/sub and @/a.txt // x / y ///\n2024/03/15  09:00:00  2           @/my file.txt\n"
       "ERROR_ACCESS_DENIED : @/gone.txt relative.txt a.txt\n2024/03/15  09:00:00  2           @/b.txt\n"
       "\nSearched 3 files and found 3 files\nSearch started at 10:15:02 and took 00:00:00\n";
-  const std::string list = "\n\n@/b.txt\n@/sub\n@/a.txt\n@/b.txt\n";
+  const std::string list = "\n\n@/b.txt\n@/a.txt\n@/b.txt\n";
   const CollectRow rows[] = {
       {"four lines stay as they are", fourLines, false, false, fourLines, ""},
       {"five lines: line 0 is never examined", "@/a.txt\n\n\n\n@/b.txt", false, false, "\n\n@/b.txt\n",
        "\n\n@/b.txt\n"},
-      {"a report: each existing path once per occurrence, in order", report, false, false, list, list},
+      {"a report: each existing file once per occurrence, in order, no directory", report, false, false, list, list},
       {"kept results: the list at the top, the old text below it", "old\n@/a.txt\nx\ny\nz", true, false,
        "\n\n@/a.txt\nold\n@/a.txt\nx\ny\nz", "\n\n@/a.txt\n"},
       {"the list of a collection gives itself again", list, false, false, list, list},
@@ -79,6 +80,56 @@ TEST(FileNameCollection, KeepsTheExistingAbsolutePathsOfLinesOneOnward) {
       fs::remove(work / "__tmp__");
     } else {
       EXPECT_FALSE(exists(work / "__tmp__"));
+    }
+  }
+  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
+}
+
+// Regression: a collection that found nothing, or could not write its list, emptied the display, and
+// no Undo brought a replaced report back.
+TEST(FileNameCollection, ChangesTheDisplayOnlyWithAListAndAsOneUndoStep) {
+  TempDir tree;
+  TempDir work;
+  ScopedCurrentDir cwd(work.path());
+  writeFile(tree / "a.txt", "x\n");
+  SearchWindow& window = mainWindow();
+  const std::string withNames = "head\n1: x = a / b; // @/a.txt\n2: @/gone.txt\n3: ///\n4: @/a.txt";
+  const std::string withoutNames = "head\n1: x = a / b; // @\n2: @/gone.txt\n3: ///\n4: end";
+  const std::string noneFound = "No existing file names were found in the display. The display is unchanged.";
+  const std::string notWritten = "The file names could not be written to __tmp__. The display is unchanged.";
+  const struct {
+    const char* name;
+    std::string display;
+    bool keepPastResults;
+    bool diskFull;
+    std::vector<std::string> boxes;
+    std::string expected;  // the display afterwards; after Undo it is display again
+  } rows[] = {
+      {"names found", withNames, false, false, {}, "\n\n@/a.txt\n@/a.txt\n"},
+      {"names found, kept results", withNames, true, false, {}, "\n\n@/a.txt\n@/a.txt\n" + withNames},
+      {"nothing found", withoutNames, false, false, {noneFound}, withoutNames},
+      {"the list cannot be written", withNames, false, true, {notWritten}, withNames},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    window.menuBar.checkItem(MI_KEEP_RESULTS, row.keepPastResults);
+    const std::string before = withRoot(row.display, tree.path());
+    setDisplayText(window, before);
+    std::vector<ModalStep> steps;
+    for (std::size_t i = 0; i < row.boxes.size(); ++i) steps.push_back({"OK"});
+    ModalAnswerer answerer(steps);
+    {
+      FileSizeLimit limit(row.diskFull ? 1 : RLIM_INFINITY);
+      ASSERT_TRUE(runCollection(window));
+    }
+    std::vector<std::string> boxes;
+    for (const ModalSeen& seen : answerer.seen()) boxes.push_back(seen.text);
+    EXPECT_EQ(boxes, row.boxes);
+    EXPECT_EQ(window.display.text().str(), withRoot(row.expected, tree.path()));
+    EXPECT_FALSE(exists(work / "__tmp__"));
+    if (row.expected != row.display) {
+      window.display.undo();
+      EXPECT_EQ(window.display.text().str(), before) << "one Undo brings the report back";
     }
   }
   window.menuBar.uncheckItem(MI_KEEP_RESULTS);

@@ -3,6 +3,7 @@
 // About and Exit.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/IResourceLibrary.h"
+#include "platform/spooler.h"
 #include "platform/qt/native.h"
 #include "support/fixtures.h"
 #include "support/modal.h"
@@ -248,6 +250,44 @@ TEST_F(CommandTest, PrintSendsTheResultsFileBytes) {
   EXPECT_TRUE(command(window, MI_PRINT));
   EXPECT_TRUE(waitUntil([&] { return readFile(printed).size() == 6; }));
   EXPECT_EQ(readFile(printed), std::string("ab\r\nc\x1a"));
+}
+
+// Regression: printing wrote to the spooler on the window's thread, so a spooler that did not read
+// froze the window for ever and was left running; a spooler that could not start or failed said nothing.
+TEST_F(CommandTest, PrintingGoesOnBesideTheWindowAndAFailedSpoolerIsNamed) {
+  const std::string pidFile = scratch / "spooler.pid";
+  writeFile(scratch / "stuck", "#!/bin/sh\necho $$ > '" + pidFile + "'\nexec sleep 1000\n");
+  chmod((scratch / "stuck").c_str(), 0755);
+  const struct {
+    const char* name;
+    std::string command;
+  } rows[] = {
+      {"a spooler that cannot be started", scratch / "no-such-spooler"},
+      {"a spooler that fails", "false"},
+      {"a spooler that never reads nor ends", scratch / "stuck"},
+  };
+  setPrintTimeLimitForTest(1000);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScopedEnv printer("VELDSPAR_PRINTER", row.command + " -d  queue");
+    window.display.removeAll();
+    window.display.addAsLast("ab\nc");
+    ModalAnswerer answerer("OK");
+    EXPECT_TRUE(command(window, MI_PRINT));
+    EXPECT_TRUE(waitUntil([&] { return window.menuBar.isItemEnabled(MI_FILE) && IThread::runningCount() == 0; }));
+    EXPECT_TRUE(answerer.done());
+    ASSERT_EQ(answerer.seen().size(), 1u);
+    EXPECT_EQ(answerer.seen()[0].text, "Printing failed: the print command \"" + row.command +
+                                           " -d queue\" could not be started, did not take the text in time or "
+                                           "reported an error.");
+    for (unsigned long item : {MI_START, MI_SAVE_AS, MI_LOAD_FILE, MI_PRINT}) {
+      EXPECT_TRUE(window.menuBar.isItemEnabled(item)) << item;
+    }
+  }
+  setPrintTimeLimitForTest(0);
+  // The stuck spooler was ended by its id.
+  const pid_t stuck = static_cast<pid_t>(std::stol(readFile(pidFile)));
+  EXPECT_NE(kill(stuck, 0), 0);
 }
 
 TEST_F(CommandTest, KeysWithoutMenuItems) {

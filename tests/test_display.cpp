@@ -5,6 +5,8 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,13 +23,12 @@
 #include "platform/IFont.h"
 #include "platform/IMultiLineEdit.h"
 #include "platform/qt/native.h"
+#include "support/displayFont.h"
 #include "support/fixtures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-QPlainTextEdit* editOf(IMultiLineEdit& display) { return static_cast<QPlainTextEdit*>(display.native()->widget); }
 
 // Pumps the user-interface thread's events until done() or the bound runs out.
 bool pumpUntil(const std::function<bool()>& done, int boundMs = 5000) {
@@ -105,6 +107,21 @@ TEST_F(Display, ImportGoesInAtTheCursorAndLeavesItBehind) {
   EXPECT_EQ(display.text().str(), "start\nmid\nend");
   EXPECT_EQ(display.cursorPosition(), 10u);
   EXPECT_EQ(display.cursorLinePosition(), 2u);
+}
+
+// The insertion of bytes already read, and an undo step that takes in a removal of all the text.
+TEST_F(Display, InsertedBytesAndOneUndoStep) {
+  display.addAsLast("old\ntext");
+  display.setCursorPosition(3);
+  display.beginUndoStep();
+  display.removeAll();
+  EXPECT_EQ(display.insertBytes(std::string("a\r\nb\rc\nd\x1A")), 8u);
+  display.endUndoStep();
+  EXPECT_EQ(display.text().str(), "a\nb\nc\nd");
+  EXPECT_EQ(display.cursorPosition(), 7u);
+  EXPECT_EQ(display.insertBytes("x"), 0u) << "fewer than two bytes insert nothing";
+  display.undo();
+  EXPECT_EQ(display.text().str(), "old\ntext");
 }
 
 TEST_F(Display, ExportOfAnEmptyDisplayOpensNoFile) {
@@ -284,10 +301,27 @@ TEST_F(Display, ColoursAndFont) {
   EXPECT_EQ(display.backgroundColor().asRGBLong(), system.color(QPalette::Base).rgb() & 0xFFFFFFu);
   EXPECT_EQ(display.foregroundColor().asRGBLong(), system.color(QPalette::Text).rgb() & 0xFFFFFFu);
 
-  EXPECT_EQ(IFont(&display), IFont());  // a new display shows the default font
   display.setFont(IFont("Courier", 14));
   EXPECT_EQ(IFont(&display).name().str(), "Courier");
   EXPECT_EQ(IFont(&display).pointSize(), 14u);
+}
+
+// Reports line up: a new display shows the desktop's fixed-width font at its size, and tab stops stand
+// every 8 character widths of whatever font the display shows.
+TEST_F(Display, FixedWidthDefaultFontAndTabStopsOfEightCharacters) {
+  const QFontInfo shown(editOf(display)->font());
+  const QFontInfo desktopFixed(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  EXPECT_TRUE(shown.fixedPitch()) << shown.family().toStdString();
+  EXPECT_EQ(shown.family().toStdString(), desktopFixed.family().toStdString());
+  EXPECT_EQ(shown.pointSize(), desktopFixed.pointSize());
+  EXPECT_EQ(IFont(&display), IFont());  // the font made without a window is the same
+
+  const std::optional<IFont> fonts[] = {std::nullopt, IFont("DejaVu Serif", 13), IFont("DejaVu Sans Mono", 17)};
+  for (const std::optional<IFont>& font : fonts) {
+    SCOPED_TRACE(font ? font->name().str() : std::string("default"));
+    if (font) display.setFont(*font);
+    EXPECT_NEAR(shownTabWidth(display), eightCharacterWidths(display), 0.5);
+  }
 }
 
 // Offers mouse clicks to the display's handlers; the one for button 2's double-click takes it.

@@ -141,13 +141,15 @@ TEST(DosFind, AttributeMaskSelectsEntries) {
        {{".", D}, {"..", D}, {"sub", D}, {".hid", D | H}, {"rodir", D | R}, {"f.txt", A}, {".h", A | H}, {"ro", A | R}}},
       {"no bits: plain files only", 0, {{"f.txt", A}, {"ro", A | R}}},
   };
-  // Names only: the same entries, without the read-only bit, which needs the status.
+  // Names only: the same entries; a file has no read-only bit, which needs its status.
   for (const unsigned long level : {FIL_STANDARD, FIL_NAMES}) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(row.name) + (level == FIL_NAMES ? ", names only" : ""));
       std::map<std::string, unsigned long> expected = row.expected;
       if (level == FIL_NAMES) {
-        for (auto& [name, bits] : expected) bits &= ~R;
+        for (auto& [name, bits] : expected) {
+          if ((bits & D) == 0) bits &= ~R;
+        }
       }
       const Listing listing = list(dir / "*.*", row.mask, level);
       EXPECT_EQ(listing.attributes, expected);

@@ -69,7 +69,7 @@ TEST(EditorLaunch, HandsTheFirstExistingWordToTheCommandFileUnchanged) {
        "@/top.txt"},
       {"the line end is a separator", "@/top.txt\r\n", "@/top.txt"},
       {"a size that names a file of the current directory wins", "2024/03/15  09:00:00  42    @/top.txt", "42"},
-      {"a directory, the first of two existing paths", "missing @/sub @/top.txt", "@/sub"},
+      {"directories are passed over", "missing @/sub // / @/top.txt", "@/top.txt"},
       {"a read-only file", "\t@/readonly", "@/readonly"},
   };
   for (const char* name : specialNames) {
@@ -90,12 +90,14 @@ TEST(EditorLaunch, StartsNothingWithoutAnExistingWord) {
   ScopedCurrentDir cwd(dir.path());
   writeRecordingScript(dir.path(), "\"$1\"");
   writeFile(dir / "my file", "x\n");
+  fs::create_directory(dir / "sub");
   const LaunchRow rows[] = {
       {"empty line", "", ""},
       {"blanks only", " \t\r\n", ""},
       {"the header's quotes belong to the word", "Searching in \"@/\"", ""},
       {"a path with a blank is two words", "@/my file", ""},
       {"no such file", "2024/03/15  09:00:00  42  @/gone.txt", ""},
+      {"only directories", "x = a / b; // see @ and @/sub ///", ""},
   };
   for (const LaunchRow& row : rows) {
     SCOPED_TRACE(row.name);

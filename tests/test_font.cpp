@@ -1,4 +1,5 @@
-// The display font choice: the dialog starts from the display's font, and only OK changes the display.
+// The display font choice: the dialog starts from the display's font, only OK changes the display, and
+// tab stops follow the new font.
 #include <gtest/gtest.h>
 
 #include <QFontDialog>
@@ -6,6 +7,7 @@
 #include <string>
 
 #include "app/programState.h"
+#include "support/displayFont.h"
 #include "support/modal.h"
 #include "support/searchRun.h"
 
@@ -52,6 +54,7 @@ TEST(FontChoice, StartsFromTheDisplaysFontAndAppliesOnlyOnOK) {
     EXPECT_EQ(offered, describe(shown));
     EXPECT_EQ(describe(IFont(&window.display)), describe(row.expected));
     EXPECT_EQ(describe(displayFont), describe(row.expected));
+    EXPECT_NEAR(shownTabWidth(window.display), eightCharacterWidths(window.display), 0.5);
   }
 }
 

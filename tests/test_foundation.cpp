@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <string>
 
 #include "app/programState.h"
@@ -75,6 +77,11 @@ TEST(IStringWords, SplitsAtEveryWhiteSpaceCharacter) {
   EXPECT_EQ(IString(" \t\r\n").numWords(), 0u);
   EXPECT_EQ(IString("").numWords(), 0u);
   EXPECT_EQ(IString("one").word(1).str(), "one");
+  // The split of the whole line at once gives the same words.
+  const std::vector<IString> words = text.words();
+  ASSERT_EQ(words.size(), 3u);
+  for (unsigned n = 1; n <= 3; ++n) EXPECT_EQ(words[n - 1].str(), text.word(n).str());
+  EXPECT_TRUE(IString(" \t\r\n").words().empty());
 }
 
 TEST(IStringSearch, IndexOfCountsFromOne) {

@@ -1,6 +1,7 @@
 // The help window on real widgets: finding the help file, F1 on menu items and dialog controls,
-// general help, the index and links.
+// general help, the index and links, going back, and where the window opens.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -8,6 +9,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -22,6 +25,7 @@
 #include "platform/IHelpWindow.h"
 #include "platform/IMenuBar.h"
 #include "platform/helpfile.h"
+#include "platform/qt/helpPlacement.h"
 #include "platform/qt/native.h"
 #include "res/amle.h"
 #include "support/fixtures.h"
@@ -74,6 +78,10 @@ class HelpTest : public ::testing::Test {
   QWidget* widget() const { return frame->native()->widget; }
   QTextBrowser* browser() const { return widget()->findChild<QTextBrowser*>("veldsparHelpBrowser"); }
   QMenuBar* bar() const { return widget()->findChild<QMenuBar*>(); }
+  QWidget* helpWidget() const { return browser()->window(); }
+  QPushButton* button(const char* name) const {
+    return widget()->findChild<QPushButton*>(QString("veldsparHelp") + name);
+  }
 
   // Opens the pull-down pulldownId of the menu bar and highlights its item itemId.
   QMenu* highlight(unsigned long pulldownId, unsigned long itemId) {
@@ -168,6 +176,116 @@ TEST_F(HelpTest, HelpMenuShowsGeneralHelpAndTheIndex) {
   EXPECT_EQ(help->currentPanel(), 305u);
 }
 
+// Every step acts on the help window as a user would; page 0 is the index.
+TEST_F(HelpTest, PreviousContentsIndexAndEscape) {
+  enum Act { open, link, previous, backspace, altLeft, contents, index, escape };
+  struct Step {
+    const char* name;
+    Act act;
+    unsigned long panel;  // for open and link
+    bool showing;
+    unsigned long page;
+    bool canGoBack;
+  } steps[] = {
+      {"opened on a panel", open, 200, true, 200, false},
+      {"Previous at the first panel does nothing", previous, 0, true, 200, false},
+      {"a link", link, 201, true, 201, true},
+      {"another link", link, 202, true, 202, true},
+      {"Previous returns", previous, 0, true, 201, true},
+      {"Backspace returns", backspace, 0, true, 200, false},
+      {"Alt+Left at the first panel does nothing", altLeft, 0, true, 200, false},
+      {"Contents", contents, 0, true, 100, true},
+      {"Index", index, 0, true, 0, true},
+      {"a link of the index", link, 305, true, 305, true},
+      {"Alt+Left returns to the index", altLeft, 0, true, 0, true},
+      {"Previous returns to the contents", previous, 0, true, 100, true},
+      {"Escape closes", escape, 0, false, 0, true},
+      {"opened again, with nothing to go back to", open, 300, true, 300, false},
+      {"so Previous does nothing", previous, 0, true, 300, false},
+  };
+  auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent press(QEvent::KeyPress, k, modifiers);
+    QApplication::sendEvent(browser(), &press);
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    switch (s.act) {
+      case open:
+        ASSERT_TRUE(help->showPanel(s.panel));
+        break;
+      case link:
+        emit browser()->anchorClicked(QUrl(QString("panel:%1").arg(s.panel)));
+        break;
+      case previous:
+        button("Previous")->click();
+        break;
+      case backspace:
+        key(Qt::Key_Backspace, Qt::NoModifier);
+        break;
+      case altLeft:
+        key(Qt::Key_Left, Qt::AltModifier);
+        break;
+      case contents:
+        button("Contents")->click();
+        break;
+      case index:
+        button("Index")->click();
+        break;
+      case escape:
+        key(Qt::Key_Escape, Qt::NoModifier);
+        break;
+    }
+    ASSERT_EQ(help->isShowing(), s.showing);
+    if (!s.showing) continue;
+    EXPECT_EQ(help->currentPanel(), s.page);
+    if (s.page == 0) {
+      EXPECT_TRUE(browser()->toHtml().contains("panel:412")) << "the index lists every panel";
+    }
+    EXPECT_EQ(button("Previous")->isEnabled(), s.canGoBack);
+  }
+}
+
+// An owner in the screen's lower right corner: the help window still opens wholly on the screen.
+TEST_F(HelpTest, OpensInsideTheAvailableAreaBesideOrOverItsOwner) {
+  const QRect available = widget()->screen()->availableGeometry();
+  widget()->setGeometry(available.right() - 300, available.bottom() - 200, 300, 200);
+  const QRect owner = widget()->frameGeometry();
+  ASSERT_TRUE(help->showPanel(100));
+  const QRect placed = helpWidget()->frameGeometry();
+  EXPECT_TRUE(available.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                          << placed.height();
+  EXPECT_TRUE(placed.intersects(owner.adjusted(-1, -1, 1, 1))) << "beside or over its owner";
+}
+
+// Where the help window goes for an owner, the screen's available area and the window's size.
+TEST(HelpPlacement, WhollyInsideTheAvailableAreaBesideOrOverTheOwner) {
+  struct Row {
+    const char* name;
+    QRect owner, available;
+    QSize size;
+    QRect expected;
+  } rows[] = {
+      {"room on the right", {100, 100, 300, 300}, {0, 0, 800, 600}, {300, 200}, {400, 100, 300, 200}},
+      {"room only on the left", {450, 100, 300, 300}, {0, 0, 800, 600}, {300, 200}, {150, 100, 300, 200}},
+      {"owner low on the screen: raised", {100, 500, 200, 100}, {0, 0, 800, 600}, {300, 200}, {300, 400, 300, 200}},
+      {"owner partly off the screen", {-100, -50, 200, 100}, {0, 0, 800, 600}, {300, 200}, {100, 0, 300, 200}},
+      {"no room beside: over it at its right edge", {0, 0, 800, 600}, {0, 0, 800, 600}, {300, 200},
+       {500, 0, 300, 200}},
+      {"an area that does not start at the origin", {0, 30, 640, 450}, {0, 30, 640, 450}, {300, 200},
+       {340, 30, 300, 200}},
+      {"a small area, owner in its corner", {200, 150, 100, 80}, {0, 0, 320, 240}, {300, 200}, {0, 40, 300, 200}},
+      {"larger than the area: shrunk to it", {50, 50, 100, 100}, {0, 0, 400, 300}, {620, 460}, {0, 0, 400, 300}},
+      {"no owner: centred", {}, {0, 0, 800, 600}, {300, 200}, {250, 200, 300, 200}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const QRect placed = helpWindowPlacement(r.owner, r.available, r.size);
+    EXPECT_EQ(placed, r.expected) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                  << placed.height();
+    EXPECT_TRUE(r.available.contains(placed));
+  }
+}
+
 TEST_F(HelpTest, WithoutTheHandlerF1ShowsNothing) {
   handler.stopHandlingEventsFor(frame.get());
   QMenu* menu = highlight(MI_FILE, MI_SAVE_AS);
@@ -215,6 +333,29 @@ TEST(HelpLibraryTest, AddLibrariesLooksInTheCurrentDirectoryThenInHelp) {
       EXPECT_FALSE(help.hasLibrary());
       EXPECT_FALSE(help.showPanel(100));
     }
+  }
+}
+
+// Regression: a fifo of that name hung start-up, a directory of that name hid the real file.
+TEST(HelpLibraryTest, AddLibrariesPassesOverWhatIsNoRegularFile) {
+  const struct {
+    const char* name;
+    void (*make)(const std::string& path);
+  } cases[] = {
+      {"a directory", [](const std::string& path) { std::filesystem::create_directory(path); }},
+      {"a fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir cwd, helpDir;
+    c.make(cwd / "LOOKUP.HLP");
+    writeFile(helpDir / "LOOKUP.HLP", onePanel("There"));
+    ScopedCurrentDir inCwd(cwd.path());
+    ScopedEnv env("HELP", helpDir.path());
+    IHelpWindow help(HELP_TABLE, nullptr);
+    help.addLibraries("LOOKUP.HLP");
+    ASSERT_TRUE(help.showPanel(100));
+    EXPECT_TRUE(visibleHelpText().contains("There"));
   }
 }
 

@@ -224,6 +224,14 @@ TEST(HelpFileTest, AFileThatCannotBeReadIsReportedByName) {
   writeFile(locked, ":userdoc.\n:h1 res=1.A\n:euserdoc.\n");
   chmod(locked.c_str(), 0);
   EXPECT_EQ(runAsNobody([&] { return loadError(locked).rfind(locked + ": cannot be read", 0) == 0 ? 0 : 1; }), 0);
+
+  // Regression: a fifo blocked the read for ever; a directory is no file either.
+  const std::string fifo = dir / "FIFO.HLP";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  for (const std::string& path : {fifo, dir.path()}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(loadError(path).rfind(path + ": cannot be read", 0), 0u) << loadError(path);
+  }
 }
 
 TEST(HelpFileTest, ProgramHelpFileHasEveryPanelTheHelpTablesName) {

@@ -201,9 +201,8 @@ TEST_F(ParametersDialogTest, ARefusedPathKeepsTheDialogOpenWithWhatWasTyped) {
   const Row rows[] = {
       {"empty", "", "OK"},
       {"blanks only", " \t ", "OK"},
-      {"one character", "a", "OK"},
-      {"a lone dot", ".", "Start"},
-      {"two characters", "..", "OK"},
+      {"one character naming nothing", "a", "OK"},
+      {"two characters naming nothing", "zq", "Start"},
       {"a drive letter and colon", "c:", "OK"},
       {"a drive root", "C:/", "Start"},
       {"a missing directory", tree + "/missing/", "Start"},

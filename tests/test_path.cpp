@@ -18,7 +18,7 @@
 
 namespace {
 
-TEST(ValidatePath, AcceptsExistingPathsAndTheRootRefusesShortFormsAndDrives) {
+TEST(ValidatePath, JudgesEveryPathByItsStatusButRefusesDrives) {
   TempDir scratch;
   writeFile(scratch / "sub/file.cfg", "x");
   writeFile(scratch / "ab/keep", "");
@@ -37,10 +37,11 @@ TEST(ValidatePath, AcceptsExistingPathsAndTheRootRefusesShortFormsAndDrives) {
       {"a missing path", scratch / "missing", -1},
       {"a relative missing path", "missing", -1},
       {"empty", "", -1},
-      {"a lone dot, though it names the current directory", ".", -1},
-      {"one character", "s", -1},
-      {"two dots", "..", -1},
-      {"two characters naming a directory", "ab", -1},
+      {"a lone dot: the current directory", ".", 0},
+      {"one character naming nothing", "s", -1},
+      {"two dots: the parent directory", "..", 0},
+      {"two characters naming a directory", "ab", 0},
+      {"two characters naming nothing", "cd", -1},
       {"a drive letter and colon", "C:", -1},
       {"a lower-case drive letter and colon", "c:", -1},
       {"a colon behind a character that is no letter", "@:", -1},

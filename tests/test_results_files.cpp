@@ -1,16 +1,15 @@
 // Results files: the bytes of Save As and Load, the outcomes of a save, the names the dialogs offer,
 // the title after a load, and a file the load cannot read.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 
 #include <QAbstractItemView>
 #include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -124,45 +123,31 @@ TEST(ResultsFiles, LoadInsertsAllButTheLastByte) {
   window.menuBar.uncheckItem(MI_KEEP_RESULTS);
 }
 
-// Regression: a file the import cannot read left the display's refresh held and told the user nothing.
-TEST(ResultsFiles, LoadOfAnUnreadableFileReleasesTheDisplayAndSaysSo) {
+// Regression: a file the import cannot read left the display's refresh held and told the user nothing;
+// /dev/zero and /proc/self/pagemap took all memory, and a failed load had already emptied the display.
+// (The dialog offers no fifo; the read refuses one all the same.)
+TEST(ResultsFiles, LoadOfWhatCannotBeReadKeepsTheDisplayAndSaysSo) {
   TempDir dir;
-  const std::string path = dir / "short.vsk";
-  writeFile(path, "x");
+  writeFile(dir / "short.vsk", "x");
+  {
+    std::ofstream(dir / "huge.vsk").put('x');
+    fs::resize_file(dir / "huge.vsk", IMultiLineEdit::maxFileBytes + 1);  // sparse: no disk taken
+  }
   SearchWindow& window = mainWindow();
   window.menuBar.uncheckItem(MI_KEEP_RESULTS);
-  setDisplayText(window, "old");
-  ModalAnswerer answerer({inFileDialog("Open", path), {"OK"}});
-  window.loadResults();
-  EXPECT_TRUE(answerer.done());
-  EXPECT_EQ(boxTexts(answerer), std::vector<std::string>{path + " cannot be read or holds no text."});
-  EXPECT_TRUE(window.display.isUpdateEnabled());
-  EXPECT_EQ(window.display.text().str(), "");
-  EXPECT_EQ(window.windowTitle.objectText().str(), path);
+  for (const std::string& path : {dir / "short.vsk", dir / "huge.vsk",
+                                  std::string("/dev/zero"), std::string("/proc/self/pagemap")}) {
+    SCOPED_TRACE(path);
+    setDisplayText(window, "old");
+    ModalAnswerer answerer({inFileDialog("Open", path), {"OK"}});
+    window.loadResults();
+    EXPECT_TRUE(answerer.done());
+    EXPECT_EQ(boxTexts(answerer), std::vector<std::string>{path + " cannot be read or holds no text."});
+    EXPECT_TRUE(window.display.isUpdateEnabled());
+    EXPECT_EQ(window.display.text().str(), "old");
+    EXPECT_EQ(window.windowTitle.objectText().str(), path);
+  }
 }
-
-// For its scope, files of this process grow to at most bytes; a longer write fails instead of
-// raising SIGXFSZ.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, previous_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*previous_)(int) = nullptr;
-};
 
 TEST(ResultsFiles, SaveOutcomes) {
   TempDir dir;
@@ -192,13 +177,15 @@ TEST(ResultsFiles, SaveOutcomes) {
       {"an existing file, YES", {inFileDialog("Save", existing), {"Yes"}}, {overwrite}, existing, saved},
       {"a file that cannot be written", {inFileDialog("Save", fifo), {"OK"}}, {writeError}, "", ""},
       {"a file that cannot be created", {inFileDialog("Save", dangling), {"OK"}}, {writeError}, dir / "missing", "-"},
-      {"YES, but the writing fails", {inFileDialog("Save", limited), {"Yes"}, {"OK"}}, {overwrite, writeError}, "", "",
-       true},
+      // Regression: the old file was destroyed by the failed write.
+      {"YES, but the writing fails: the old file stays whole", {inFileDialog("Save", limited), {"Yes"}, {"OK"}},
+       {overwrite, writeError}, limited, "before", true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     fs::remove(fresh);
     writeFile(existing, "before");
+    writeFile(limited, "before");
     setDisplayText(window, "ab\nc");
     ModalAnswerer answerer(row.steps);
     {
@@ -210,6 +197,9 @@ TEST(ResultsFiles, SaveOutcomes) {
     for (std::size_t i = 1; i < answerer.seen().size(); ++i) {
       EXPECT_EQ(answerer.seen()[i].title, " Veldspar version 1.01");
     }
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 4u + (exists(fresh) ? 1 : 0)) << "a temporary was left";
     if (row.path.empty()) continue;
     if (row.content == "-") {
       EXPECT_FALSE(exists(row.path));

@@ -23,16 +23,7 @@
 
 namespace {
 
-const std::string separator = "\n---------------------------\n";
-
-std::string header(const std::string& pattern, const std::string& mask = "*", const std::string& extra = "") {
-  return "\nSearching for \"" + pattern + "\"\nSearching in \"@\"\nUsing file mask \"" + mask + "\"\n" + extra + "\n";
-}
-
-std::string footer(int searched, int found, const char* times = "10:15:02 and took 00:00:00") {
-  return "\nSearched " + std::to_string(searched) + " files and found " + std::to_string(found) +
-         " files\nSearch started at " + times + "\n";
-}
+using namespace reportText;
 
 // A tree in which every directory holds at most one file and one directory the walk can enter, so
 // the order of the report does not depend on the file system's order; beside them a hidden
@@ -147,8 +138,9 @@ struct LimitRow {
   std::string expected;
 };
 
-// Over-long settings are never cut to fit: the search does not run, and the report says why.
-TEST(SearchReport, SettingsLongerThanTheirBuffersAreRefusedWithALine) {
+// Over-long settings are never cut to fit, and a mask is a name, never a path: the search does not
+// run, and the report says why.
+TEST(SearchReport, SettingsThatCannotBeUsedAreRefusedWithALine) {
   TempDir tree;
   writeFile(tree / "a.txt", "alpha\n");
   setModified(tree / "a.txt", 2024, 3, 15, 9, 0, 0);
@@ -192,6 +184,8 @@ TEST(SearchReport, SettingsLongerThanTheirBuffersAreRefusedWithALine) {
       {"path of 508 is refused", {.path = path508, .dirFlag = 0},
        "\nSearching for \"alpha\"\nSearching in \"" + path508 +
            "\"\nUsing file mask \"*\"\n\nSearch path too long: more than 507 characters\n"},
+      {"a mask holding \"/\" is refused", {.mask = "sub/*.txt"},
+       header("alpha", "sub/*.txt") + "File mask may not hold \"/\": it names files, not directories\n"},
       {"every over-long value is named", {.path = path508, .mask = mask512, .pattern = pattern2048},
        "\nSearching for \"" + pattern2048 + "\"\nSearching in \"" + path508 + "\"\nUsing file mask \"" + mask512 +
            "\"\n\nSearch pattern too long: more than 2047 characters\n"
@@ -245,17 +239,6 @@ TEST(SearchReport, FooterTimesWrapPastMidnightAndDropWholeDays) {
 }  // namespace
 
 namespace {
-
-// For its scope, observer runs inside every DosFindNext (on the thread of the search).
-class ScopedDirectoryObserver {
- public:
-  explicit ScopedDirectoryObserver(std::function<void()> observer) {
-    setDirectoryCallObserverForTest(std::move(observer));
-  }
-  ~ScopedDirectoryObserver() { setDirectoryCallObserverForTest({}); }
-  ScopedDirectoryObserver(const ScopedDirectoryObserver&) = delete;
-  ScopedDirectoryObserver& operator=(const ScopedDirectoryObserver&) = delete;
-};
 
 // One file, so that every search lists at least one directory entry after the first.
 struct OneFileTree {
@@ -478,6 +461,134 @@ TEST(SearchReport, CompileFailuresEndTheReportEarly) {
     EXPECT_EQ(searchRunning, 0);
   }
   window.menuBar.uncheckItem(MI_KEEP_RESULTS);
+}
+
+}  // namespace
+
+namespace {
+
+// A tree with one link to a special file of the system, searched from a scratch directory.
+class SpecialFileTest : public testing::Test {
+ protected:
+  void link(const char* target) { std::filesystem::create_symlink(target, tree / "special"); }
+  std::string root() const { return tree.path() + "/"; }
+
+  TempDir tree;
+  TempDir scratch;
+  ScopedCurrentDir cwd{scratch.path()};
+  ScopedClock clock{{searchTime}};
+  SearchWindow& window = mainWindow();
+};
+
+// A read that would wait (the kernel's message log, searched as root) is the end of that file.
+TEST_F(SpecialFileTest, AFileWhoseReadWouldWaitIsTreatedAsEnded) {
+  writeFile(tree / "a.txt", "alpha\n");
+  link("/proc/kmsg");
+  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
+  applyOptions({.path = root(), .nameFlag = 1});
+  ASSERT_TRUE(runJob(window, std::chrono::seconds(20)));
+  EXPECT_TRUE(window.display.text().str().ends_with(footer(2, 1)));
+}
+
+// Stop takes effect inside a file that never ends; what the file gave so far stays, and the report
+// ends as after any stop.
+TEST_F(SpecialFileTest, StopEndsTheSearchInsideAnEndlessFile) {
+  link("/proc/self/pagemap");
+  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
+  applyOptions({.path = root(), .notFlag = 1});
+  prepareStart(window);
+  startSearchThread(&window);
+  ASSERT_TRUE(waitUntil([] { return lineNumber > 1000; }, std::chrono::seconds(20)));
+  stopRequested = 1;
+  disableMenuItem(window.menuBar, MI_STOP);
+  ASSERT_TRUE(waitForJobEnd(window, std::chrono::seconds(20)));
+  const std::string text = window.display.text().str();
+  EXPECT_TRUE(text.starts_with(withRoot(header("alpha") + separator, root())));
+  EXPECT_NE(text.find("  0           " + root() + "special\n"), std::string::npos);
+  EXPECT_TRUE(text.ends_with(footer(1, 1)));
+}
+
+struct SwapRow {
+  const char* name;
+  std::string parent;  // sub becomes a link out of the tree once the walk has listed ".." of a child of
+                       // this directory of the tree
+  std::string errors;
+};
+
+// A directory replaced by a link while the walk is below its parent is never walked: every directory
+// the walk opens is the one its parent listed.
+TEST(SearchReport, TheWalkNeverLeavesItsTree) {
+  const std::string dirFirstFailed = "\nError during directory search - DosFindFirst\n\nERROR_PATH_NOT_FOUND:\n";
+  const std::string filesFirstFailed = "\nError during file search - DosFindFirst\n\nERROR_PATH_NOT_FOUND:\n";
+  const SwapRow rows[] = {
+      {"while sub is listed", "", dirFirstFailed + filesFirstFailed},
+      {"while inner, below sub, is listed", "sub", filesFirstFailed + filesFirstFailed},
+  };
+  ScopedClock clock({searchTime});
+  SearchWindow& window = mainWindow();
+  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
+  for (const SwapRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir tree;
+    TempDir outside;
+    TempDir scratch;
+    ScopedCurrentDir cwd(scratch.path());
+    const std::string root = tree.path() + "/";
+    writeFile(root + "top.txt", "alpha top\n");
+    setModified(root + "top.txt", 2024, 3, 15, 9, 0, 0);
+    writeFile(root + "sub/s.txt", "alpha s\n");
+    writeFile(root + "sub/inner/i.txt", "alpha i\n");
+    writeFile(outside / "inner/secret.txt", "alpha secret\n");
+    writeFile(outside / "secret.txt", "alpha secret\n");
+    struct stat parent;
+    ASSERT_EQ(stat((root + row.parent).c_str(), &parent), 0);
+    bool swapped = false;
+    ScopedDirectoryObserver observer([&] {
+      if (swapped || std::strcmp(findBuffer.achName, "..") != 0 || findBuffer.identity.inode != parent.st_ino) return;
+      swapped = true;
+      std::filesystem::rename(root + "sub", outside / "moved");
+      std::filesystem::create_directory_symlink(outside.path(), root + "sub");
+    });
+    applyOptions({.path = root});
+    runSearchJob(&window);
+    EXPECT_EQ(window.display.text().str(),
+              withRoot(header("alpha") + row.errors + separator +
+                           "2024/03/15  09:00:00  10          @top.txt\nalpha top\n" + footer(1, 1),
+                       root));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A file whose path has come to lead out of the tree since the walk listed it is not read.
+TEST(SearchReport, AFileIsReadOnlyWhereTheWalkListedIt) {
+  TempDir tree;
+  TempDir outside;
+  TempDir scratch;
+  ScopedCurrentDir cwd(scratch.path());
+  const std::string root = tree.path() + "/";
+  for (const char* name : {"i1.txt", "i2.txt"}) {
+    writeFile(root + "sub/inner/" + name, "alpha in the tree\n");
+    writeFile(outside / (std::string("inner/") + name), "alpha secret\n");
+  }
+  // inner's entries: two in its sub-directory pass, then the first of its file pass, after whose
+  // scan sub becomes a link out of the tree.
+  int sightings = 0;
+  ScopedDirectoryObserver observer([&] {
+    if (findBuffer.achName[0] != 'i' || std::strlen(findBuffer.achName) != 6 || ++sightings != 3) return;
+    std::filesystem::rename(root + "sub", outside / "moved");
+    std::filesystem::create_directory_symlink(outside.path(), root + "sub");
+  });
+  SearchWindow& window = mainWindow();
+  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
+  applyOptions({.path = root});
+  runSearchJob(&window);
+  const std::string text = window.display.text().str();
+  EXPECT_EQ(text.find("secret"), std::string::npos);
+  EXPECT_NE(text.find("Vesk: Unable to open " + root + "sub/inner/i"), std::string::npos);
+  EXPECT_NE(text.find("alpha in the tree"), std::string::npos);
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <QFont>
+#include <QFontInfo>
+
 #include <algorithm>
+#include <limits>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -16,6 +20,7 @@
 #include "app/SearchWindow.h"
 #include "app/programState.h"
 #include "app/settingsProfile.h"
+#include "platform/IFrameWindow.h"
 #include "platform/IProfile.h"
 #include "platform/beep.h"
 #include "platform/profileFormat.h"
@@ -201,6 +206,18 @@ TEST_F(SettingsTest, WhatASaveWritesTheNextStartUpRestores) {
   EXPECT_EQ(readFile("VELDSPAR.INI"), firstSave);
 }
 
+// Without a profile the display starts in the fixed-width default font, and that is the font saved.
+TEST_F(SettingsTest, ASaveRightAfterStartUpWritesTheFontTheDisplayShows) {
+  SearchWindow window(WND_MAIN);
+  const IFont shown(&window.display);
+  EXPECT_EQ(saveSettings(&window), 1);
+  const std::map<std::string, std::string> keys = keysIn("VELDSPAR.INI");
+  EXPECT_EQ(keys.at("FontFace"), shown.name().str());
+  EXPECT_EQ(keys.at("FontSize"), le32(static_cast<std::int32_t>(shown.pointSize())));
+  const QFont saved(QString::fromStdString(keys.at("FontFace")), static_cast<int>(shown.pointSize()));
+  EXPECT_TRUE(QFontInfo(saved).fixedPitch()) << keys.at("FontFace");
+}
+
 TEST_F(SettingsTest, StoredValuesAreTakenAsTheyStand) {
   writeFile("VELDSPAR.INI", settingsFile({{"caseFlag", le32(2)},
                                           {"exeFlag", le32(-7)},
@@ -237,7 +254,7 @@ TEST_F(SettingsTest, DefaultColoursNeedNoColourKeys) {
   EXPECT_EQ(readFile("VELDSPAR.INI"), before);
 }
 
-TEST_F(SettingsTest, AProfileLackingOneKeyIsCompletedWithTheFramesRectangle) {
+TEST_F(SettingsTest, AProfileLackingOneKeyIsCompletedAndKeepsEveryStoredValue) {
   writeFile("VELDSPAR.INI", settingsFile({{"Xpoint", le32(1234)}, {"Ysize", le32(777)}}, {"Bcolor"}));
   ModalAnswerer noBox(std::vector<ModalStep>{});
   SearchWindow window(WND_MAIN);
@@ -254,13 +271,85 @@ TEST_F(SettingsTest, AProfileLackingOneKeyIsCompletedWithTheFramesRectangle) {
   const std::map<std::string, std::string> keys = keysIn("VELDSPAR.INI");
   const IColor background = window.display.backgroundColor();
   EXPECT_EQ(keys.at("Bcolor"), le32(static_cast<std::int32_t>(background.asRGBLong())));
-  // The stored rectangle gave way to the one the frame was made with, and the second read took it.
-  EXPECT_NE(keys.at("Xpoint"), le32(1234));
-  EXPECT_NE(keys.at("Ysize"), le32(777));
-  EXPECT_EQ(keys.at("Xpoint"), le32(static_cast<std::int32_t>(window.position().x)));
-  EXPECT_EQ(keys.at("Ypoint"), le32(static_cast<std::int32_t>(window.position().y)));
-  EXPECT_EQ(keys.at("Xsize"), le32(static_cast<std::int32_t>(window.size().width)));
-  EXPECT_EQ(keys.at("Ysize"), le32(static_cast<std::int32_t>(window.size().height)));
+  EXPECT_EQ(keys.at("Xpoint"), le32(1234));
+  EXPECT_EQ(keys.at("Ysize"), le32(777));
+}
+
+// Regression: one unreadable key made the repair write start-up values over every key after it.
+TEST_F(SettingsTest, AnUnreadableKeyGetsItsDefaultAndEveryOtherKeyKeepsItsStoredValue) {
+  const struct {
+    const char* name;
+    std::string key;
+    std::string stored;  // the unreadable value
+    std::string repaired;
+  } rows[] = {
+      {"a flag of 2 bytes", "caseFlag", "\1\0", le32(0)},
+      {"a size of 3 bytes", "Xsize", "abc", ""},  // "": the frame's width
+      {"a font size of 2 bytes", "FontSize", "\x0b\0", ""},  // "": the default size
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    resetState();
+    const std::string file = settingsFile({{row.key, row.stored}});
+    writeFile("VELDSPAR.INI", file);
+    ModalAnswerer noBox(std::vector<ModalStep>{});
+    SearchWindow window(WND_MAIN);
+    EXPECT_TRUE(noBox.seen().empty());
+    EXPECT_EQ(dir_text.str(), "/src/");
+    EXPECT_EQ(file_mask.str(), "*.c");
+
+    std::map<std::string, std::string> expected;
+    const DecodedProfile stored = decodeProfile(file);
+    for (const ProfileKey& key : stored.content[0].keys) expected[key.name] = key.value;
+    std::map<std::string, std::string> keys = keysIn("VELDSPAR.INI");
+    EXPECT_EQ(keys.at(row.key).size(), 4u);
+    if (!row.repaired.empty()) {
+      EXPECT_EQ(keys.at(row.key), row.repaired);
+    }
+    keys.erase(row.key);
+    expected.erase(row.key);
+    EXPECT_EQ(keys, expected);
+  }
+}
+
+// Regression: a stored size of 2147483647 crashed or took gigabytes, a position of INT_MIN put the
+// window off the screen, and a font size of 0 or below made the shown and the saved font differ.
+TEST_F(SettingsTest, AStoredRectangleIsPutInsideTheScreenAndAnUnusableFontSizeIsTheDefault) {
+  const std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  const std::int32_t least = std::numeric_limits<std::int32_t>::min();
+  const struct {
+    const char* name;
+    std::int32_t x, y, width, height, fontSize;
+  } rows[] = {
+      {"too large", 0, 0, most, most, 0},
+      {"far off to the lower left", least, least, 400, 300, -1},
+      {"far off to the upper right", most, most, 400, 300, 12},
+      {"no size", 10, 10, 0, -5, 12},
+  };
+  const IRectangle area = IFrameWindow::desktopWorkArea();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    resetState();
+    writeFile("VELDSPAR.INI", settingsFile({{"Xpoint", le32(row.x)},
+                                            {"Ypoint", le32(row.y)},
+                                            {"Xsize", le32(row.width)},
+                                            {"Ysize", le32(row.height)},
+                                            {"FontSize", le32(row.fontSize)}}));
+    SearchWindow window(WND_MAIN);
+    const IPoint at = window.position();
+    const ISize size = window.size();
+    // Inside the area, but for the frame's border, which the window system may add around it.
+    const long border = 10;
+    EXPECT_GE(at.x, area.left - border);
+    EXPECT_GE(at.y, area.bottom - border);
+    EXPECT_LE(at.x + size.width, area.right + border);
+    EXPECT_LE(at.y + size.height, area.top + border);
+    const unsigned long points = row.fontSize > 0 ? static_cast<unsigned long>(row.fontSize) : IFont().pointSize();
+    EXPECT_EQ(IFont(&window.display).pointSize(), points);
+    EXPECT_EQ(displayFont.pointSize(), points);
+    ASSERT_EQ(saveSettings(&window), 1);
+    EXPECT_EQ(keysIn("VELDSPAR.INI").at("FontSize"), le32(static_cast<std::int32_t>(points)));
+  }
 }
 
 TEST_F(SettingsTest, AProfileThatCannotBeCompletedGivesOneBeepAndOneBoxAtStartUp) {

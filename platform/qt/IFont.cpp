@@ -1,9 +1,9 @@
 #include "platform/IFont.h"
 
 #include <QFontInfo>
-#include <QGuiApplication>
 
 #include "platform/qt/byteText.h"
+#include "platform/qt/displayFont.h"
 #include "platform/qt/window.h"
 
 namespace {
@@ -14,22 +14,17 @@ unsigned long pointsOf(const QFont& font) {
   return points > 0 ? static_cast<unsigned long>(points) : 0;
 }
 
-QFont applicationFont() {
-  ensureQtApplication();
-  return QGuiApplication::font();
-}
-
 }  // namespace
 
 IFont::IFont(const IWindow* window) {
   onUiThread([&] {
     const QWidget* w = widgetOf(window);
-    const QFont font = w ? w->font() : applicationFont();
+    const QFont font = w ? w->font() : defaultDisplayFont();
     face_ = bytesFromText(font.family());
     size_ = pointsOf(font);
   });
 }
 
-IString IFont::name() const { return face_.isEmpty() ? bytesFromText(applicationFont().family()) : face_; }
+IString IFont::name() const { return face_.isEmpty() ? bytesFromText(defaultDisplayFont().family()) : face_; }
 
-unsigned long IFont::pointSize() const { return size_ != 0 ? size_ : pointsOf(applicationFont()); }
+unsigned long IFont::pointSize() const { return size_ != 0 ? size_ : pointsOf(defaultDisplayFont()); }

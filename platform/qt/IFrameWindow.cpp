@@ -142,6 +142,17 @@ IRectangle IFrameWindow::nextShellRect() {
   });
 }
 
+IRectangle IFrameWindow::desktopWorkArea() {
+  return onUiThreadResult([] {
+    ensureQtApplication();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : screenGeometry();
+    const long left = area.x() - screenGeometry().x();
+    const long bottom = lowerLeftBottom(area);
+    return IRectangle{left, bottom, left + area.width(), bottom + area.height()};
+  });
+}
+
 IFrameWindow& IFrameWindow::setClient(IWindow* client) {
   withWidget<FrameWidget>(this, [client](FrameWidget* w) {
     if (w->centralWidget() && w->centralWidget() != widgetOf(client)) {

@@ -13,7 +13,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/fileBytes.h"
 #include "platform/qt/byteText.h"
+#include "platform/qt/displayFont.h"
 #include "platform/qt/events.h"
 #include "platform/qt/printer.h"
 #include "platform/qt/window.h"
@@ -59,19 +61,19 @@ class ClickFilter : public QObject {
   IMultiLineEdit* display_;
 };
 
-std::string readWholeFile(const char* fileName, bool& opened) {
-  std::string bytes;
-  opened = false;
-  std::FILE* file = fileName ? std::fopen(fileName, "rb") : nullptr;
-  if (!file) return bytes;
-  opened = true;
-  char buffer[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-  if (std::ferror(file)) opened = false;
-  std::fclose(file);
-  return bytes;
-}
+// Tab stops stay 8 character widths of whatever font the display is given.
+class TabStopsFollowFont : public QObject {
+ public:
+  using QObject::QObject;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FontChange) {
+      auto* edit = static_cast<QPlainTextEdit*>(watched);
+      edit->setTabStopDistance(tabStopDistance(edit->font()));
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 // Inserts text at the document's end; with asNewLine it starts a line of its own unless the last
 // line is empty.
@@ -84,6 +86,9 @@ void addAtEnd(QPlainTextEdit* edit, const QString& text, bool asNewLine) {
   cursor.endEditBlock();
 }
 
+// Set while an undo step is open.
+constexpr const char undoStepProperty[] = "veldsparUndoStep";
+
 }  // namespace
 
 IMultiLineEdit::IMultiLineEdit(unsigned long id, IWindow* parent, IWindow*, const IRectangle& rect, unsigned long)
@@ -95,6 +100,8 @@ IMultiLineEdit::IMultiLineEdit(unsigned long id, IWindow* parent, IWindow*, cons
     // The second mouse button's double-click belongs to the program, so no context menu takes it.
     edit->setContextMenuPolicy(Qt::PreventContextMenu);
     edit->viewport()->installEventFilter(new ClickFilter(this, edit));
+    edit->installEventFilter(new TabStopsFollowFont(edit));
+    edit->setFont(defaultDisplayFont());
     if (!rect.isEmpty() && edit->parentWidget()) {
       const int parentHeight = edit->parentWidget()->height();  // rect counts from the parent's lower left
       edit->setGeometry(static_cast<int>(rect.left), parentHeight - static_cast<int>(rect.top),
@@ -107,7 +114,15 @@ IMultiLineEdit::IMultiLineEdit(unsigned long id, IWindow* parent, IWindow*, cons
 IMultiLineEdit::~IMultiLineEdit() = default;
 
 IMultiLineEdit& IMultiLineEdit::removeAll() {
-  withWidget<QPlainTextEdit>(this, [](QPlainTextEdit* e) { e->clear(); });
+  withWidget<QPlainTextEdit>(this, [](QPlainTextEdit* e) {
+    if (!e->property(undoStepProperty).toBool()) {
+      e->clear();  // frees the history too
+      return;
+    }
+    QTextCursor cursor(e->document());
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+  });
   return *this;
 }
 
@@ -195,10 +210,25 @@ IMultiLineEdit& IMultiLineEdit::addAsLast(const char* text, EOLFormat) {
   return *this;
 }
 
+IMultiLineEdit& IMultiLineEdit::insertLineAtCursor(const char* text) {
+  const QString decoded = textFromBytes(text ? text : "", text ? std::strlen(text) : 0);
+  withWidget<QPlainTextEdit>(this, [&](QPlainTextEdit* e) {
+    QTextCursor cursor = e->textCursor();
+    cursor.clearSelection();
+    cursor.insertText((cursor.atBlockStart() ? QString() : QStringLiteral("\n")) + decoded + QStringLiteral("\n"));
+    e->setTextCursor(cursor);
+  });
+  return *this;
+}
+
 unsigned long IMultiLineEdit::importFromFile(const char* fileName, EOLFormat) {
-  bool opened = false;
-  const std::string bytes = readWholeFile(fileName, opened);
-  if (!opened || bytes.size() < 2) return 0;
+  std::string bytes;
+  if (fileName == nullptr || !readRegularFile(fileName, maxFileBytes, &bytes)) return 0;
+  return insertBytes(bytes);
+}
+
+unsigned long IMultiLineEdit::insertBytes(const std::string& bytes) {
+  if (bytes.size() < 2) return 0;
   // Decoded on the calling thread; only the insertion needs the user-interface thread.
   const QString text = textFromBytes(bytes.data(), bytes.size() - 1);
   const bool inserted = withWidget<QPlainTextEdit>(this, [&](QPlainTextEdit* e) {
@@ -225,12 +255,9 @@ unsigned long IMultiLineEdit::exportToFile(const char* fileName, EOLFormat forma
   bytes += '\x1A';
   if (isPrinterName(fileName)) return sendToPrinter(bytes) ? static_cast<unsigned long>(textBytes) : 0;
 
-  std::FILE* file = fileName ? std::fopen(fileName, "wb") : nullptr;
-  if (!file) return 0;
-  const bool written = std::fwrite(bytes.data(), 1, textBytes, file) == textBytes;
-  std::fputc('\x1A', file);  // the end mark goes after the text without a further test
-  const bool closed = std::fclose(file) == 0;
-  return written && closed ? static_cast<unsigned long>(textBytes) : 0;
+  // Put in place only once every byte is written: a failed save leaves an old file whole.
+  if (fileName == nullptr || replaceFileWith(fileName, bytes) != 0) return 0;
+  return static_cast<unsigned long>(textBytes);
 }
 
 IMultiLineEdit& IMultiLineEdit::copy() {
@@ -261,6 +288,25 @@ IMultiLineEdit& IMultiLineEdit::selectRange(unsigned long start, unsigned long e
 
 bool IMultiLineEdit::hasSelectedText() const {
   return withWidget<QPlainTextEdit>(this, [](QPlainTextEdit* e) { return e->textCursor().hasSelection(); });
+}
+
+// The document joins every edit made while an edit block of any of its cursors is open.
+IMultiLineEdit& IMultiLineEdit::beginUndoStep() {
+  withWidget<QPlainTextEdit>(this, [](QPlainTextEdit* e) {
+    if (e->property(undoStepProperty).toBool()) return;
+    QTextCursor(e->document()).beginEditBlock();
+    e->setProperty(undoStepProperty, true);
+  });
+  return *this;
+}
+
+IMultiLineEdit& IMultiLineEdit::endUndoStep() {
+  withWidget<QPlainTextEdit>(this, [](QPlainTextEdit* e) {
+    if (!e->property(undoStepProperty).toBool()) return;
+    QTextCursor(e->document()).endEditBlock();
+    e->setProperty(undoStepProperty, false);
+  });
+  return *this;
 }
 
 IMultiLineEdit& IMultiLineEdit::undo() {

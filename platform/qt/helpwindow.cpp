@@ -1,11 +1,15 @@
 // IHelpWindow and IHelpHandler: the help manager of this platform. Panels come from the help file
-// (platform/helpfile.h) and are shown in one top-level window with a text browser; the help tables
-// of the program's resources tell which panel belongs to which menu item or dialog control.
+// (platform/helpfile.h) and are shown in one top-level window with a text browser and the buttons
+// Previous, Contents and Index; the help tables of the program's resources tell which panel belongs to
+// which menu item or dialog control.
 #include <QAction>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -26,6 +30,7 @@
 #include "platform/qt/dialogWidget.h"
 #include "platform/qt/frameWidget.h"
 #include "platform/qt/helpHtml.h"
+#include "platform/qt/helpPlacement.h"
 #include "platform/qt/menuBarWidget.h"
 #include "platform/qt/uithread.h"
 #include "platform/qt/window.h"
@@ -40,10 +45,16 @@ struct IHelpWindow::Impl {
   IString title;
   QPointer<QWidget> window;
   QPointer<QTextBrowser> browser;
+  QPointer<QPushButton> previous;
+  // Pages are panel ids, 0 standing for the index (panel ids start at 1).
   unsigned long currentPanel = 0;
+  std::vector<unsigned long> history;  // the pages shown before the current one, oldest first
 
   void ensureWindow(IHelpWindow* owner);
-  void present(const QString& html);
+  void open(unsigned long page, const QString& html);
+  void goBack();
+  void present(unsigned long page, const QString& html);
+  void place();
   unsigned long subtableFor(unsigned long windowId) const;
   unsigned long extendedPanelFor(unsigned long windowId) const;
   bool showItemOf(IHelpWindow* owner, unsigned long windowId, unsigned long itemId);
@@ -99,11 +110,12 @@ unsigned long activeWindowId() {
   return dialog ? dialog->dialog->id() : 0;
 }
 
-// Where the file named name is: the current directory, the directories of $HELP, then beside the
-// executable. A name with a "/" is taken as it stands. Empty when it is nowhere.
+// Where the regular file named name is: the current directory, the directories of $HELP, then beside
+// the executable. A name with a "/" is taken as it stands. Empty when it is nowhere.
 std::string locateHelpFile(const std::string& name) {
   std::error_code ec;
-  if (name.find('/') != std::string::npos) return fs::exists(name, ec) ? name : std::string();
+  // Only a regular file counts: a fifo would block the read, a directory would hide the real file.
+  if (name.find('/') != std::string::npos) return fs::is_regular_file(name, ec) ? name : std::string();
   std::vector<fs::path> dirs{fs::current_path(ec)};
   if (const char* help = std::getenv("HELP")) {
     std::stringstream list(help);
@@ -116,7 +128,7 @@ std::string locateHelpFile(const std::string& name) {
   if (!ec) dirs.push_back(exe.parent_path());
   for (const fs::path& dir : dirs) {
     fs::path candidate = dir / name;
-    if (fs::exists(candidate, ec)) return candidate.string();
+    if (fs::is_regular_file(candidate, ec)) return candidate.string();
   }
   return std::string();
 }
@@ -181,6 +193,36 @@ class HelpKeyFilter : public QObject {
   }
 };
 
+// Escape closes the help window; Backspace and Alt+Left go back, wherever its focus is.
+class HelpWindowKeys : public QObject {
+ public:
+  HelpWindowKeys(IHelpWindow::Impl* help, QObject* parent) : QObject(parent), help_(help) {}
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    const bool close = key->key() == Qt::Key_Escape && modifiers == Qt::NoModifier;
+    const bool back = (key->key() == Qt::Key_Backspace && modifiers == Qt::NoModifier) ||
+                      (key->key() == Qt::Key_Left && modifiers == Qt::AltModifier);
+    if (!close && !back) return false;
+    if (type == QEvent::ShortcutOverride) {
+      event->accept();  // the key is ours, not a shortcut's
+      return true;
+    }
+    if (close) {
+      help_->window->close();
+    } else {
+      help_->goBack();
+    }
+    return true;
+  }
+
+ private:
+  IHelpWindow::Impl* help_;
+};
+
 void installHelpKeys() {
   static HelpKeyFilter* filter = nullptr;
   if (filter) return;
@@ -199,6 +241,22 @@ void IHelpWindow::Impl::ensureWindow(IHelpWindow* owner) {
   window->resize(620, 460);
   auto* layout = new QVBoxLayout(window);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(4, 4, 4, 4);
+  auto addButton = [&](const char* name, const QString& text, auto action) {
+    auto* button = new QPushButton(text, window);
+    button->setObjectName(QStringLiteral("veldsparHelp") + QLatin1String(name));
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, window, action);
+    buttons->addWidget(button);
+    return button;
+  };
+  previous = addButton("Previous", QStringLiteral("&Previous"), [this] { goBack(); });
+  addButton("Contents", QStringLiteral("&Contents"), [owner] { owner->showPanel(100); });
+  addButton("Index", QStringLiteral("&Index"), [owner] { owner->showIndex(); });
+  buttons->addStretch();
+  layout->addLayout(buttons);
   browser = new QTextBrowser(window);
   browser->setObjectName(QStringLiteral("veldsparHelpBrowser"));
   browser->setOpenLinks(false);
@@ -206,16 +264,56 @@ void IHelpWindow::Impl::ensureWindow(IHelpWindow* owner) {
   QObject::connect(browser, &QTextBrowser::anchorClicked, window, [owner](const QUrl& url) {
     if (unsigned long target = helpLinkTarget(url.toString())) owner->showPanel(target);
   });
+  auto* keys = new HelpWindowKeys(this, window);
+  window->installEventFilter(keys);
+  browser->installEventFilter(keys);
+  browser->setFocus();
 }
 
-void IHelpWindow::Impl::present(const QString& html) {
+// Shows page; the page it replaces becomes the way back. Opening the window starts a new way back.
+void IHelpWindow::Impl::open(unsigned long page, const QString& html) {
+  const bool opening = !window->isVisible();
+  if (opening) {
+    history.clear();
+    place();
+  } else if (page != currentPanel) {
+    history.push_back(currentPanel);
+  }
+  present(page, html);
+  // The window's frame may be known only now that it is shown.
+  if (opening) place();
+}
+
+void IHelpWindow::Impl::goBack() {
+  if (history.empty()) return;
+  const unsigned long page = history.back();
+  history.pop_back();
+  const HelpPanel* panel = page ? document.panel(page) : nullptr;
+  present(page, panel ? helpPanelHtml(*panel) : helpIndexHtml(document));
+}
+
+void IHelpWindow::Impl::present(unsigned long page, const QString& html) {
   QString caption = QString::fromStdString(title.str());
   if (caption.isEmpty()) caption = QString::fromStdString(document.title);
   window->setWindowTitle(caption);
   browser->setHtml(html);
+  currentPanel = page;
+  previous->setEnabled(!history.empty());
   window->show();
   window->raise();
   window->activateWindow();
+}
+
+// Wholly inside the available area of the owner's screen, beside or over the owner.
+void IHelpWindow::Impl::place() {
+  QWidget* owner = widgetOf(frame);
+  QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect ownerRect = owner && owner->isVisible() ? owner->frameGeometry() : QRect();
+  const QSize decoration = window->frameGeometry().size() - window->size();
+  const QRect placed = helpWindowPlacement(ownerRect, screen->availableGeometry(), window->size() + decoration);
+  window->resize(placed.size() - decoration);
+  window->move(placed.topLeft());
 }
 
 unsigned long IHelpWindow::Impl::subtableFor(unsigned long windowId) const {
@@ -309,8 +407,7 @@ bool IHelpWindow::showPanel(unsigned long panelId) {
     const HelpPanel* panel = d_->hasLibrary ? d_->document.panel(panelId) : nullptr;
     if (!panel) return false;
     d_->ensureWindow(this);
-    d_->present(helpPanelHtml(*panel));
-    d_->currentPanel = panelId;
+    d_->open(panelId, helpPanelHtml(*panel));
     return true;
   });
 }
@@ -335,8 +432,7 @@ void IHelpWindow::showIndex() {
   onUiThread([&] {
     if (!d_->hasLibrary) return;
     d_->ensureWindow(this);
-    d_->present(helpIndexHtml(d_->document));
-    d_->currentPanel = 0;
+    d_->open(0, helpIndexHtml(d_->document));
   });
 }
 

@@ -6,8 +6,9 @@
 // True for the device name that means the default printer.
 bool isPrinterName(const char* fileName);
 
-// Writes bytes to the standard input of the spooler command: `lp`, or the command line in the
-// environment variable VELDSPAR_PRINTER (split at blanks, run without a shell). The spooler runs on
-// its own; nothing waits for it to finish. Returns false, showing nothing, when it cannot be started
-// or does not take all the bytes.
+// Writes bytes to the standard input of the spooler command (printerCommandLine, run without a
+// shell) and waits for it to end. Blocks for up to the time limit, so callers print from a worker;
+// a spooler that has not taken the bytes and ended by then is ended by its process id. Returns
+// false, showing nothing, when it cannot be started, does not take all the bytes, exits with a
+// failure or is ended so.
 bool sendToPrinter(const std::string& bytes);

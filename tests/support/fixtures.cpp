@@ -1,10 +1,13 @@
 #include "support/fixtures.h"
 
+#include <csignal>
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,19 +76,37 @@ ScopedEnv::~ScopedEnv() {
   }
 }
 
-int runAsNobody(const std::function<int()>& step) {
+int runInChild(const std::function<int()>& step) {
+  std::fflush(nullptr);
   pid_t pid = fork();
   if (pid < 0) return -1;
-  if (pid == 0) {
+  if (pid == 0) _exit(step());
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+  getrlimit(RLIMIT_FSIZE, &saved_);
+  previous_ = signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = saved_;
+  limit.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  setrlimit(RLIMIT_FSIZE, &saved_);
+  signal(SIGXFSZ, previous_);
+}
+
+int runAsNobody(const std::function<int()>& step) {
+  return runInChild([&] {
     if (geteuid() == 0) {
       struct passwd* pw = getpwnam("nobody");
       uid_t uid = pw ? pw->pw_uid : 65534;
       gid_t gid = pw ? pw->pw_gid : 65534;
-      if (setgid(gid) != 0 || setuid(uid) != 0) _exit(125);
+      if (setgid(gid) != 0 || setuid(uid) != 0) return 125;
     }
-    _exit(step());
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return step();
+  });
 }

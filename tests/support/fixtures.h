@@ -1,6 +1,8 @@
 // Helpers shared by the tests: scratch directories and files, and running a step as an unprivileged user.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,6 +51,23 @@ class ScopedEnv {
   const char* name_;
   std::optional<std::string> old_;
 };
+
+// For its scope, files of this process grow to at most bytes; a longer write fails (as on a full disk)
+// instead of raising SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+// Runs step in a forked child. Returns the child's exit code (step's result), or -1 if it died.
+int runInChild(const std::function<int()>& step);
 
 // Runs step in a forked child that has dropped to the user "nobody", so permission bits count even
 // when the tests run as root. Returns the child's exit code (step's result), or -1 if it died.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "engine/pattern.h"
 #include "engine/searchDriver.h"
 #include "platform/IThread.h"
+#include "platform/dosfind.h"
 #include "platform/clock.h"
 #include "platform/textfile.h"
 #include "res/amle.h"
@@ -133,26 +135,57 @@ class ScopedClock {
 // What the starters do before they start a search.
 inline void prepareStart(SearchWindow& window) {
   stopRequested = 0;
-  disableMenuItem(window.menuBar, MI_START);
-  disableMenuItem(window.menuBar, MI_CONFIGURE);
-  disableMenuItem(window.menuBar, MI_FILE);
+  takeMenusForJob(&window);
   window.menuBar.enableItem(MI_STOP, true);
   searchRunning = 1;
 }
 
-// Starts a search job and pumps the event loop until the job has given Start back and its thread has
-// ended, for at most timeout. False when it did not end in time.
+// Pumps the event loop until the running job has given Start back and its thread has ended, for at
+// most timeout. False when it did not end in time.
+inline bool waitForJobEnd(SearchWindow& window, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+  return waitUntil([&] { return window.menuBar.isItemEnabled(MI_START) && IThread::runningCount() == 0; },
+                   timeout);
+}
+
+// Starts a search job and waits for its end.
 inline bool runJob(SearchWindow& window, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
   prepareStart(window);
   startSearchThread(&window);
-  return waitUntil([&] { return window.menuBar.isItemEnabled(MI_START) && IThread::runningCount() == 0; },
-                   timeout);
+  return waitForJobEnd(window, timeout);
 }
 
 inline bool menusOfNoSearch(SearchWindow& window) {
   return window.menuBar.isItemEnabled(MI_START) && window.menuBar.isItemEnabled(MI_CONFIGURE) &&
          window.menuBar.isItemEnabled(MI_FILE) && !window.menuBar.isItemEnabled(MI_STOP);
 }
+
+// The report's own lines: the separator ahead of a file's block, the header and the footer ("@" is
+// the search path).
+namespace reportText {
+
+inline const std::string separator = "\n---------------------------\n";
+
+inline std::string header(const std::string& pattern, const std::string& mask = "*", const std::string& extra = "") {
+  return "\nSearching for \"" + pattern + "\"\nSearching in \"@\"\nUsing file mask \"" + mask + "\"\n" + extra + "\n";
+}
+
+inline std::string footer(int searched, int found, const char* times = "10:15:02 and took 00:00:00") {
+  return "\nSearched " + std::to_string(searched) + " files and found " + std::to_string(found) +
+         " files\nSearch started at " + times + "\n";
+}
+
+}  // namespace reportText
+
+// For its scope, observer runs inside every DosFindNext (on the thread of the search).
+class ScopedDirectoryObserver {
+ public:
+  explicit ScopedDirectoryObserver(std::function<void()> observer) {
+    setDirectoryCallObserverForTest(std::move(observer));
+  }
+  ~ScopedDirectoryObserver() { setDirectoryCallObserverForTest({}); }
+  ScopedDirectoryObserver(const ScopedDirectoryObserver&) = delete;
+  ScopedDirectoryObserver& operator=(const ScopedDirectoryObserver&) = delete;
+};
 
 inline bool exists(const std::string& path) {
   std::error_code ec;

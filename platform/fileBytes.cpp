@@ -1,0 +1,189 @@
+#include "platform/fileBytes.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::atomic<bool> writeFailureArmed{false};
+std::atomic<unsigned> writesBeforeFailure{0};
+
+bool takeInjectedWriteFailure() {
+  if (!writeFailureArmed.load()) return false;
+  unsigned n = writesBeforeFailure.load();
+  while (n != 0) {
+    if (writesBeforeFailure.compare_exchange_weak(n, n - 1)) return false;
+  }
+  return true;
+}
+
+bool writeAllBytes(int fd, const std::string& bytes) {
+  if (takeInjectedWriteFailure()) {
+    errno = ENOSPC;
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Temporaries are named "<file>.new-<pid>-<n>"; one whose process is gone was left by a kill.
+void removeStaleTemporaries(const std::string& target) {
+  const std::string dir = directoryOf(target);
+  const std::string prefix = baseNameOf(target) + ".new-";
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+    if (pid <= 0 || end == nullptr || *end != '-' || pid == getpid()) continue;
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) unlink((dir + "/" + name).c_str());
+  }
+  closedir(listing);
+}
+
+// A new file beside target, opened for writing; -1 with errno set when none can be made.
+int createBeside(const std::string& target, std::string* name) {
+  static std::atomic<unsigned> serial{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *name = target + ".new-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+    const int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+int rewriteInPlace(const std::string& target, const std::string& bytes) {
+  const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  const bool written = writeAllBytes(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+                       fsync(fd) == 0;
+  int error = written ? 0 : errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
+}  // namespace
+
+void failFileWritesForTest(unsigned n) {
+  writesBeforeFailure.store(n == 0 ? 0 : n - 1);
+  writeFailureArmed.store(n != 0);
+}
+
+int probeNewFileBeside(const std::string& path) {
+  std::string probe;
+  const int fd = createBeside(path, &probe);
+  if (fd < 0) return errno;
+  close(fd);
+  unlink(probe.c_str());
+  return 0;
+}
+
+bool readRegularFile(const char* path, std::size_t limit, std::string* bytes) {
+  bytes->clear();
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st;
+  int error = 0;
+  if (fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  } else if (static_cast<unsigned long long>(st.st_size) > limit) {
+    error = EFBIG;
+  } else {
+    bytes->reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error = errno;
+      if (n <= 0) break;
+      if (bytes->size() + static_cast<std::size_t>(n) > limit) {
+        error = EFBIG;
+        break;
+      }
+      bytes->append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  close(fd);
+  if (error != 0) {
+    std::string().swap(*bytes);
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
+int replaceFileWith(const std::string& path, const std::string& bytes) {
+  // Writes replace the file a link names, not the link.
+  std::string target = path;
+  struct stat link;
+  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* real = realpath(path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    } else {
+      // A link to a file yet to be made: the file goes where the link points.
+      char named[PATH_MAX];
+      const ssize_t n = readlink(path.c_str(), named, sizeof named - 1);
+      if (n > 0) target = named[0] == '/' ? std::string(named, n) : directoryOf(path) + "/" + std::string(named, n);
+    }
+  }
+  // A file that may not be written stays as it is, although its directory would let a rename
+  // replace it.
+  struct stat old;
+  const bool exists = stat(target.c_str(), &old) == 0;
+  if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+
+  removeStaleTemporaries(target);
+  std::string temporary;
+  const int fd = createBeside(target, &temporary);
+  if (fd < 0) {
+    const int error = errno;
+    // A writable file in a directory that takes no new file: the only way left is in place.
+    if (exists && S_ISREG(old.st_mode) && (error == EACCES || error == EPERM)) return rewriteInPlace(target, bytes);
+    return error;
+  }
+  if (exists) {
+    // The new file stands in for the old one: same owner where we may give it (as root), same bits.
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Not ours to give: the file becomes ours, as any new file would.
+    }
+    fchmod(fd, old.st_mode & 07777);
+  }
+  const bool written = writeAllBytes(fd, bytes) && fsync(fd) == 0;
+  int error = written ? 0 : errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) unlink(temporary.c_str());
+  return error;
+}

@@ -1,0 +1,31 @@
+// Whole files as bytes: reading a regular file safely, and replacing a file so that a failed write
+// leaves the old one whole.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Reads the whole file at path into bytes. Only a regular file is read: it is opened without
+// blocking (a fifo never waits for a writer) and its type is checked on the open descriptor, so a
+// device, a fifo or a directory is refused before one byte is read. A file that grows beyond limit
+// bytes while it is read (or whose size says so) is refused too: files such as /proc/self/pagemap
+// report a size of 0 and give gigabytes. False with errno set (EINVAL: no regular file, EISDIR,
+// EFBIG: larger than limit), bytes then empty.
+bool readRegularFile(const char* path, std::size_t limit, std::string* bytes);
+
+// Replaces the file at path (the file a symbolic link names) with bytes: they go to a new file
+// beside it, which is flushed to disk and renamed over the old one only when every byte is written,
+// so a full disk or a crash leaves the old file whole. The new file takes the old one's permission
+// bits (and, where this process may give it, its owner). When the directory cannot take a new file but the file itself may be written, the file is
+// rewritten in place instead (then a failure can leave it cut short). A temporary left behind by a
+// process that was killed mid-way is removed by the next replacement of the same file.
+// Returns 0, or the errno of the failure; the temporary is gone either way.
+int replaceFileWith(const std::string& path, const std::string& bytes);
+
+// 0 when the directory of path takes a new file beside it (one is made and removed again), else the
+// errno of the failure.
+int probeNewFileBeside(const std::string& path);
+
+// Tests only: from the n-th write from now (1 = the next) every write of replaceFileWith fails as a
+// full disk would; 0 disarms.
+void failFileWritesForTest(unsigned n);

@@ -1,0 +1,122 @@
+// Whole files as bytes: which files a read takes, and that a replacement that fails leaves the old
+// file whole and no temporary behind.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/fileBytes.h"
+#include "support/fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ReadRegularFile, TakesRegularFilesWithinTheLimitOnly) {
+  TempDir dir;
+  writeFile(dir / "text", "a\rb");
+  writeFile(dir / "exact", "1234");
+  writeFile(dir / "over", "12345");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  const struct {
+    const char* name;
+    std::string path;
+    int error;  // 0: read
+    std::string bytes;
+  } rows[] = {
+      {"a file", dir / "text", 0, "a\rb"},
+      {"a file of the limit", dir / "exact", 0, "1234"},
+      {"a file over the limit", dir / "over", EFBIG, ""},
+      {"a fifo, without waiting for a writer", dir / "fifo", EINVAL, ""},
+      {"a directory", dir.path(), EISDIR, ""},
+      {"a device", "/dev/zero", EINVAL, ""},
+      {"a size of 0 that reads on and on", "/proc/self/pagemap", EFBIG, ""},
+      {"missing", dir / "missing", ENOENT, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string bytes = "stale";
+    errno = 0;
+    EXPECT_EQ(readRegularFile(row.path.c_str(), 4, &bytes), row.error == 0);
+    if (row.error != 0) {
+      EXPECT_EQ(errno, row.error);
+    }
+    EXPECT_EQ(bytes, row.bytes);
+  }
+}
+
+// The names in dir other than the given one.
+std::vector<std::string> othersIn(const std::string& dir, const std::string& name) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().filename() != name) names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST(ReplaceFileWith, AFailedWriteLeavesTheOldFileWholeAndNoTemporary) {
+  TempDir dir;
+  const std::string file = dir / "results";
+  writeFile(file, "old text");
+  chmod(file.c_str(), 0640);
+  // Root saving a user's file leaves it the user's (only root can give a file away).
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(file.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  }
+  failFileWritesForTest(1);
+  EXPECT_EQ(replaceFileWith(file, "new text"), ENOSPC);
+  failFileWritesForTest(0);
+  EXPECT_EQ(readFile(file), "old text");
+  EXPECT_EQ(othersIn(dir.path(), "results"), std::vector<std::string>{});
+
+  EXPECT_EQ(replaceFileWith(file, "new text"), 0);
+  EXPECT_EQ(readFile(file), "new text");
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_uid, root ? nobody->pw_uid : geteuid());
+  EXPECT_EQ(othersIn(dir.path(), "results"), std::vector<std::string>{});
+}
+
+TEST(ReplaceFileWith, CleansUpATemporaryOfAProcessThatWasKilled) {
+  TempDir dir;
+  const std::string file = dir / "VELDSPAR.INI";
+  writeFile(file, "old");
+  // A process that is gone: a child that has ended and been reaped.
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string stale = file + ".new-" + std::to_string(gone) + "-0";
+  writeFile(stale, "half");
+  ASSERT_EQ(replaceFileWith(file, "new"), 0);
+  EXPECT_EQ(readFile(file), "new");
+  EXPECT_EQ(othersIn(dir.path(), "VELDSPAR.INI"), std::vector<std::string>{});
+}
+
+TEST(ReplaceFileWith, AWritableFileInADirectoryThatTakesNoNewFileIsRewrittenInPlace) {
+  TempDir dir;
+  const std::string locked = dir / "locked";
+  const std::string file = locked + "/VELDSPAR.INI";
+  writeFile(file, "a longer old text");
+  chmod(file.c_str(), 0666);
+  chmod(locked.c_str(), 0555);
+  chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(runAsNobody([&] { return replaceFileWith(file, "new"); }), 0);
+  EXPECT_EQ(readFile(file), "new");
+  // A read-only file in such a directory stays as it was.
+  chmod(file.c_str(), 0644);
+  EXPECT_EQ(runAsNobody([&] { return replaceFileWith(file, "other"); }), EACCES);
+  EXPECT_EQ(readFile(file), "new");
+  chmod(locked.c_str(), 0755);
+}
+
+}  // namespace
