@@ -176,39 +176,51 @@ bool handlePiece(std::size_t begin, std::size_t end, const char* fullPath) {
   return true;
 }
 
-// Scans the pieces of the block's first filled bytes; atEnd: the file has no more. Returns where
-// the pieces still to be scanned begin (the incomplete last one, to be completed by the next read),
-// and sets readingEnds when nothing more can come of the file.
-std::size_t scanBlock(std::size_t filled, bool atEnd, const Literal* literal, const char* fullPath,
-                      bool* readingEnds) {
-  const char* const text = block;
+// Where the scan of a file stands in block: bytes [0, filled) read, the pieces before at scanned, the
+// lines before counted in lineNumber. The lines between counted and at are counted only when a later
+// line needs its number, so a file without another hit is never counted to its end.
+struct Scan {
+  std::size_t filled = 0;
   std::size_t at = 0;
-  while (at < filled) {
-    const std::size_t next = literal != nullptr ? findLiteral(text, at, filled, *literal) : at;
-    if (next == filled) {
-      // No piece left holds the literal: the complete ones are only counted.
-      if (atEnd) return filled;
-      std::size_t lineStart = filled;
-      while (lineStart > at && text[lineStart - 1] != '\n') --lineStart;
-      const std::size_t tail = lineStart + (filled - lineStart) / pieceLimit * pieceLimit;
-      countPieces(text, at, tail);
-      return tail;
+  std::size_t counted = 0;
+};
+
+void countUpTo(Scan& scan, std::size_t to) {
+  countPieces(block, scan.counted, to);
+  scan.counted = to;
+}
+
+// Scans the pieces of block[scan.at, scan.filled); atEnd: the file has no more. Stops at an
+// incomplete last piece, which the next read completes. False when nothing more can come of the file.
+bool scanBlock(Scan& scan, bool atEnd, const Literal* literal, const char* fullPath) {
+  const char* const text = block;
+  while (scan.at < scan.filled) {
+    const std::size_t next = literal != nullptr ? findLiteral(text, scan.at, scan.filled, *literal) : scan.at;
+    if (next == scan.filled) {
+      // No piece left holds the literal: the complete ones are passed over.
+      if (atEnd) {
+        scan.at = scan.filled;
+        return true;
+      }
+      std::size_t lineStart = scan.filled;
+      while (lineStart > scan.at && text[lineStart - 1] != '\n') --lineStart;
+      scan.at = lineStart + (scan.filled - lineStart) / pieceLimit * pieceLimit;
+      return true;
     }
     // The pieces before the one that holds next cannot match.
     std::size_t lineStart = next;
-    while (lineStart > at && text[lineStart - 1] != '\n') --lineStart;
+    while (lineStart > scan.at && text[lineStart - 1] != '\n') --lineStart;
     const std::size_t pieceStart = lineStart + (next - lineStart) / pieceLimit * pieceLimit;
-    countPieces(text, at, pieceStart);
-    at = pieceStart;
-    const std::size_t end = pieceEnd(text, at, filled, atEnd);
-    if (end == at) return at;
-    if (!handlePiece(at, end, fullPath)) {
-      *readingEnds = true;
-      return end;
+    const std::size_t end = pieceEnd(text, pieceStart, scan.filled, atEnd);
+    if (end == pieceStart) {
+      scan.at = pieceStart;
+      return true;
     }
-    at = end;
+    countUpTo(scan, pieceStart);
+    scan.at = scan.counted = end;
+    if (!handlePiece(pieceStart, end, fullPath)) return false;
   }
-  return at;
+  return true;
 }
 
 }  // namespace
@@ -242,19 +254,26 @@ void scanFile(SearchWindow* window, const char* fullPath) {
   const RequiredLiteral& required = requiredLiteral();
   const bool byLiteral = notFlag == 0 && !lineByLine && required.text != nullptr;
   const Literal literal = byLiteral ? literalOf(required) : Literal{};
-  std::size_t carried = 0;
+  Scan scan;
+  bool lastReadFull = false;
   // A stop, or a report that can no longer be written, ends even a file that never ends; the lines
   // found so far stay reported.
   while (!searchMustEnd()) {
-    const std::size_t got = textRead(inputFile, block + carried, blockSize);
-    const std::size_t filled = carried + got;
-    if (filled == 0) break;
-    bool readingEnds = false;
-    const std::size_t taken = scanBlock(filled, got == 0, byLiteral ? &literal : nullptr, fullPath,
-                                        &readingEnds);
-    if (got == 0 || readingEnds) break;
-    carried = filled - taken;
-    std::memmove(block, block + taken, carried);
+    // Reads of a whole block where a file goes on; after a short read, which is most likely its end,
+    // the next goes into what room is left, so that the lines passed over need no counting.
+    std::size_t room = blockCapacity - 1 - scan.filled;
+    if (room < pieceLimit || (room < blockSize / 2 && lastReadFull)) {
+      countUpTo(scan, scan.at);
+      scan.filled -= scan.at;
+      std::memmove(block, block + scan.at, scan.filled);
+      scan.at = scan.counted = 0;
+      room = blockCapacity - 1 - scan.filled;
+    }
+    const std::size_t wanted = room < blockSize ? room : blockSize;
+    const std::size_t got = textRead(inputFile, block + scan.filled, wanted);
+    lastReadFull = got == wanted;
+    scan.filled += got;
+    if (!scanBlock(scan, got == 0, byLiteral ? &literal : nullptr, fullPath) || got == 0) break;
   }
 
   textClose(inputFile);

@@ -125,6 +125,11 @@ TEST(FileScanner, BlocksGiveTheLinesThatLineByLineReadingGives) {
        std::to_string(blockLines) + ": " + x60 + "needle\n"},
       {"a hit at the start of the next block", filler(blockLines) + "needle\n",
        std::to_string(blockLines + 1) + ": needle\n"},
+      {"hits in two blocks, the lines between them counted", filler(blockLines - 2) + "needle a\n" +
+           filler(blockLines) + "needle b\n",
+       std::to_string(blockLines - 1) + ": needle a\n" + std::to_string(2 * blockLines) + ": needle b\n"},
+      {"less than a block, the hit at its end", filler(blockLines * 2 / 3) + "needle\n",
+       std::to_string(blockLines * 2 / 3 + 1) + ": needle\n"},
       {"a line longer than a block, the hit in a late piece", "first\n" + y300Pieces + "needle" + "yy\nlast\n",
        "302: " + std::string(10, 'y') + "needleyy\n"},
       {"a literal split between two pieces is no hit", z4092 + "needle\nneedle\n", "3: needle\n"},
