@@ -163,6 +163,7 @@ void fillName(FILEFINDBUF3* buffer, const char* name, unsigned long attributes) 
   buffer->ftimeCreation.packed = buffer->ftimeLastAccess.packed = buffer->ftimeLastWrite.packed = 0;
   buffer->cbFile = buffer->cbFileAlloc = 0;
   buffer->attrFile = attributes;
+  buffer->identity = FileIdentity{};
   const std::size_t length = std::strlen(name);
   buffer->cchName = static_cast<unsigned char>(length);
   std::memcpy(buffer->achName, name, length + 1);
