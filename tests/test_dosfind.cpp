@@ -189,6 +189,32 @@ TEST(DosFind, ReturnsOnlyRegularFilesAndRealDirectories) {
   close(sock);
 }
 
+// Names only: a file comes without its status; a directory, and "." and "..", with theirs.
+TEST(DosFind, NamesOnlyLeavesOutTheStatusOfFiles) {
+  TempDir dir;
+  for (const char* name : {"a.txt", "b.txt"}) writeFile(dir / name, "12345");
+  std::filesystem::create_directory(dir / "sub1");
+  std::filesystem::create_directory(dir / "sub2");
+  for (const unsigned long level : {FIL_STANDARD, FIL_NAMES}) {
+    SCOPED_TRACE(level == FIL_NAMES ? "names only" : "standard");
+    FILEFINDBUF3 entry;
+    HDIR handle = HDIR_CREATE;
+    unsigned long count = 1;
+    APIRET code = DosFindFirst((dir / "*").c_str(), &handle, everything, &entry, sizeof entry, &count, level);
+    int seen = 0;
+    for (; code == NO_ERROR; code = DosFindNext(handle, &entry, sizeof entry, &count), ++seen) {
+      SCOPED_TRACE(entry.achName);
+      const bool file = (entry.attrFile & FILE_DIRECTORY) == 0;
+      const bool statusRead = !file || level == FIL_STANDARD;
+      EXPECT_EQ(entry.identity.known, statusRead);
+      if (file) EXPECT_EQ(entry.cbFile, statusRead ? 5u : 0u);
+    }
+    EXPECT_EQ(code, ERROR_NO_MORE_FILES);
+    EXPECT_EQ(seen, 6);
+    DosFindClose(handle);
+  }
+}
+
 std::string packedText(const FILEFINDBUF3& entry) {
   char text[32];
   std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", entry.fdateLastWrite.year(),
