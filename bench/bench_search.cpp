@@ -1,21 +1,36 @@
-// A whole search over a generated tree (about 20,000 files, 200 MB, a few matching lines per file),
-// timed beside `grep -rn` with the same literal on the same tree in the same run; and the time to put
-// a 20 MB report into the display. The tree is generated once and reused.
+// Whole searches beside grep, in one run with a warm cache. Each case runs as the real job on its
+// worker thread with the report shown in the main window, the event loop running while it waits, and
+// beside it grep with the same literal writing into a pipe that this program reads to its end. Also
+// printed: the engine's part alone (the walk and scan writing the report file, no display). Then the
+// time to put a 20 MB report into the display. The generated tree (20,000 files, 200 MB, a few
+// matching lines per file) is made once and reused.
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/SearchWindow.h"
 #include "bench/timing.h"
 #include "app/programState.h"
+#include "engine/SearchJob.h"
+#include "engine/directoryWalk.h"
+#include "engine/fileScanner.h"
+#include "engine/pattern.h"
 #include "engine/searchDriver.h"
 #include "platform/IApplication.h"
+#include "platform/IThread.h"
+#include "platform/textfile.h"
 #include "res/amle.h"
 
 namespace fs = std::filesystem;
@@ -59,18 +74,111 @@ void generateTree(const fs::path& root) {
   std::ofstream(root / ".complete") << "done\n";
 }
 
-double timeGrep(const fs::path& root) {
-  const std::string command = std::string("grep -rn -F -- '") + literal + "' '" + root.string() + "' > /dev/null";
-  return timeShellCommand(command);
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+struct Case {
+  const char* name;
+  fs::path root;
+  std::string pattern;
+  int caseFlag;
+  const char* grepOptions;
+};
+
+// grep writing into a pipe that is read to its end; returns the seconds and sets the bytes it wrote.
+double timeGrep(const Case& c, std::size_t* bytes) {
+  const std::string command =
+      std::string("grep ") + c.grepOptions + " -- '" + c.pattern + "' '" + c.root.string() + "'";
+  static char buffer[1 << 16];
+  const auto start = std::chrono::steady_clock::now();
+  FILE* pipe = popen(command.c_str(), "r");
+  *bytes = 0;
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) *bytes += got;
+  pclose(pipe);
+  return secondsSince(start);
+}
+
+void applyCase(const Case& c) {
+  dir_text = c.root.string() + "/";
+  file_mask = "*";
+  search_text = c.pattern;
+  caseFlag = c.caseFlag;
+  absFlag = 1;
+  lineFlag = 1;
+  dirFlag = 1;
+  notFlag = nameFlag = whereFlag = exeFlag = lessFlag = moreFlag = 0;
+  stopRequested = 0;
+}
+
+// The search as the user starts it: the job on its worker thread, the window showing the report.
+double timeJob(SearchWindow& window, const Case& c) {
+  applyCase(c);
+  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
+  const auto start = std::chrono::steady_clock::now();
+  takeMenusForJob(&window);
+  window.menuBar.enableItem(MI_STOP, true);
+  searchRunning = 1;
+  startSearchThread(&window);
+  // The event loop waits for events as the program's own does, and looks at the job's end now and then.
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, [&] {
+    if (window.menuBar.isItemEnabled(MI_START) && IThread::runningCount() == 0) loop.quit();
+  });
+  check.start(2);
+  loop.exec();
+  return secondsSince(start);
+}
+
+// The engine's part alone: walk and scan into a report file, on this thread.
+double timeEngine(SearchWindow& window, const Case& c, const fs::path& report) {
+  applyCase(c);
+  const auto start = std::chrono::steady_clock::now();
+  reportFile = textOpen(report.c_str(), "w");
+  std::snprintf(patternBuffer, sizeof patternBuffer, "%s", c.pattern.c_str());
+  std::snprintf(maskBuffer, sizeof maskBuffer, "%s", file_mask.c_str());
+  std::snprintf(pathBuffer, sizeof pathBuffer, "%s", dir_text.c_str());
+  compilePattern(patternBuffer);
+  filesSearched = filesFound = 0;
+  tickCount = 0;
+  walkDirectory(&window, pathBuffer);
+  textClose(reportFile);
+  reportFile = nullptr;
+  return secondsSince(start);
+}
+
+void runCase(SearchWindow& window, const Case& c, const fs::path& scratch, int repeats) {
+  std::size_t grepBytes = 0;
+  timeGrep(c, &grepBytes);  // the page cache holds the tree for both
+  std::vector<double> job, engine, grep;
+  for (int i = 0; i < repeats; ++i) {
+    job.push_back(timeJob(window, c));
+    grep.push_back(timeGrep(c, &grepBytes));
+    engine.push_back(timeEngine(window, c, scratch / "engine-report"));
+  }
+  const double reportBytes = static_cast<double>(fs::file_size(scratch / "engine-report"));
+  std::remove((scratch / "engine-report").c_str());
+  const double grepSeconds = median(grep);
+  std::printf("%-34s job %7.3f s  engine %7.3f s  grep %s %7.3f s  ratio job %5.2f  engine %5.2f"
+              "  (%lu lines shown, report %.1f MB, grep %.1f MB)\n",
+              c.name, median(job), median(engine), c.grepOptions, grepSeconds, median(job) / grepSeconds,
+              median(engine) / grepSeconds, window.display.numberOfLines(), reportBytes / 1e6, grepBytes / 1e6);
+  std::fflush(stdout);
+  window.display.removeAll();
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("HELP", (fs::path(__FILE__).parent_path().parent_path() / "res").c_str(), 0);
   IApplication::current();
   SearchWindow window(WND_MAIN);
+  // Repeats per case (median shown); a case name as an argument runs that case alone.
+  const int repeats = std::getenv("BENCH_REPEATS") ? std::atoi(std::getenv("BENCH_REPEATS")) : 3;
+  const char* only = argc > 1 ? argv[1] : nullptr;
 
   const fs::path root = fs::temp_directory_path() / "veldspar-bench-tree";
   generateTree(root);
@@ -78,41 +186,35 @@ int main() {
   fs::create_directories(scratch);
   fs::current_path(scratch);
 
-  timeGrep(root);  // both then read from the page cache
-
-  dir_text = root.string() + "/";
-  file_mask = "*";
-  search_text = literal;
-  caseFlag = 1;
-  absFlag = 1;
-  lineFlag = 1;
-  dirFlag = 1;
-  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
-  searchRunning = 1;
-  auto start = std::chrono::steady_clock::now();
-  performSearch(&window);
-  const double searchSeconds = secondsSince(start);
-  const double grepSeconds = timeGrep(root);
-  std::printf("performSearch: %.3f s (%lu report lines), grep -rn: %.3f s, ratio %.2f\n", searchSeconds,
-              window.display.numberOfLines(), grepSeconds, searchSeconds / grepSeconds);
-
-  // A report of 20 MB with CR LF line ends, as the search writes it.
-  const fs::path report = scratch / "report20mb";
-  {
-    std::ofstream out(report, std::ios::binary);
-    std::mt19937 rng(7);
-    std::string line;
-    for (std::size_t written = 0; written < 20u * 1024 * 1024; written += line.size()) {
-      line = randomLine(rng, false);
-      line.insert(line.size() - 1, "\r");
-      out << line;
-    }
+  const Case cases[] = {
+      {"few-hits-tree literal", root, literal, 1, "-rn -F"},
+      {"few-hits-usr-include literal", "/usr/include", "ENOTRECOVERABLE", 1, "-rn -F"},
+      {"few-hits-tree case-insensitive", root, "VeldsparNEEDLE42", 0, "-rni -F"},
+      {"dense-tree \"e\"", root, "e", 1, "-rn"},
+  };
+  for (const Case& c : cases) {
+    if (only == nullptr || std::strstr(c.name, only) != nullptr) runCase(window, c, scratch, repeats);
   }
-  window.display.removeAll();
-  start = std::chrono::steady_clock::now();
-  window.display.importFromFile(report.c_str());
-  std::printf("importFromFile of a 20 MB report: %.3f s (%lu lines)\n", secondsSince(start),
-              window.display.numberOfLines());
+
+  if (only == nullptr) {
+    // A report of 20 MB with CR LF line ends, as the search writes it.
+    const fs::path report = scratch / "report20mb";
+    {
+      std::ofstream out(report, std::ios::binary);
+      std::mt19937 rng(7);
+      std::string line;
+      for (std::size_t written = 0; written < 20u * 1024 * 1024; written += line.size()) {
+        line = randomLine(rng, false);
+        line.insert(line.size() - 1, "\r");
+        out << line;
+      }
+    }
+    window.display.removeAll();
+    const auto start = std::chrono::steady_clock::now();
+    window.display.importFromFile(report.c_str());
+    std::printf("importFromFile of a 20 MB report: %.3f s (%lu lines)\n", secondsSince(start),
+                window.display.numberOfLines());
+  }
 
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(scratch);

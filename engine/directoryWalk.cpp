@@ -50,14 +50,15 @@ constexpr ErrorName errorNames[] = {
 bool isFailure(std::uint16_t code) { return code != NO_ERROR && code != ERROR_NO_MORE_FILES; }
 
 // Only the low 16 bits of a result code count.
+// level: FIL_STANDARD, or FIL_NAMES where only names, kinds and directories' identities are wanted.
 // directory: the directory's entry in its parent's listing; null for the top of the walk, which may be
 // reached through a link.
-std::uint16_t findFirst(const char* searchSpec, HDIR* handle, unsigned long attributes,
+std::uint16_t findFirst(const char* searchSpec, HDIR* handle, unsigned long attributes, unsigned long level,
                         const FileIdentity* directory) {
   *handle = HDIR_CREATE;
   unsigned long count = 1;
   return static_cast<std::uint16_t>(DosFindFirst(searchSpec, handle, attributes, &findBuffer, sizeof findBuffer,
-                                                 &count, FIL_STANDARD, directory));
+                                                 &count, level, directory));
 }
 
 std::uint16_t findNext(HDIR handle) {
@@ -127,7 +128,8 @@ int walkLevel(SearchWindow* window, char* path, const FileIdentity* directory) {
   std::uint16_t code = NO_ERROR;
 
   if (dirFlag != 0) {
-    code = findFirst(path, &handle, subdirectoryPass, directory);
+    // This pass wants no file's status: only names, kinds and the identities of directories.
+    code = findFirst(path, &handle, subdirectoryPass, FIL_NAMES, directory);
     if (isFailure(code)) {
       reportFailure("\nError during directory search - DosFindFirst\n", code);
       return code;
@@ -158,7 +160,7 @@ int walkLevel(SearchWindow* window, char* path, const FileIdentity* directory) {
   if (searchMustEnd()) return 0;
 
   if (!joinPath(own, path, directoryLength, maskBuffer, maxBufferText, "files")) return ERROR_FILENAME_EXCED_RANGE;
-  code = findFirst(own, &handle, filePass, directory);
+  code = findFirst(own, &handle, filePass, FIL_STANDARD, directory);
   if (isFailure(code)) reportFailure("\nError during file search - DosFindFirst\n", code);
   if (code != NO_ERROR) return code;
 

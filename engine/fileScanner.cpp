@@ -1,5 +1,6 @@
 #include "engine/fileScanner.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "app/programState.h"
@@ -13,10 +14,95 @@ std::int32_t filesFound = 0;
 TextFile* inputFile = nullptr;
 std::int32_t fileReported = 0;
 std::int32_t lineNumber = 0;
-char lineBuffer[lineBufferSize];
-char printLine[lineBufferSize];
 
 namespace {
+
+// A file is read in blocks; the lines that can match are picked out of a block by the pattern's
+// literal, and the lines between them are only counted.
+constexpr std::size_t pieceLimit = lineBufferSize - 1;
+constexpr std::size_t blockSize = readBlockSize;
+// The piece left incomplete by the last read (shorter than pieceLimit), the read, and a spare byte
+// for the NUL that ends a piece while it is matched.
+constexpr std::size_t blockCapacity = pieceLimit + blockSize + 1;
+char block[blockCapacity];
+// The line as matched when caseFlag is 0: folded to upper case, ended by a NUL.
+char lineBuffer[lineBufferSize];
+
+bool lineByLine = false;
+
+// The required literal of the pattern as a scan looks for it: its rare byte in both cases when the
+// search is folded, in the file's bytes as they stand.
+struct Literal {
+  const char* text;
+  std::size_t length;
+  std::size_t rare;
+  char rareByte;
+  char otherCase;  // rareByte's lower case in a folded search; else rareByte itself
+};
+
+Literal literalOf(const RequiredLiteral& required) {
+  const char rareByte = required.text[required.rare];
+  const bool letter = rareByte >= 'A' && rareByte <= 'Z';
+  return Literal{required.text, required.length, required.rare, rareByte,
+                 caseFlag == 0 && letter ? static_cast<char>(rareByte - 'A' + 'a') : rareByte};
+}
+
+char folded(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool holdsLiteral(const char* candidate, const Literal& literal) {
+  if (caseFlag != 0) return std::memcmp(candidate, literal.text, literal.length) == 0;
+  for (std::size_t i = 0; i < literal.length; ++i) {
+    if (folded(candidate[i]) != literal.text[i]) return false;
+  }
+  return true;
+}
+
+// Where the literal first begins in text[from, to); to when it does not occur.
+std::size_t findLiteral(const char* text, std::size_t from, std::size_t to, const Literal& literal) {
+  if (to - from < literal.length) return to;
+  const char* const lastRare = text + to - literal.length + literal.rare;  // the rare byte of the last start
+  const auto next = [lastRare](const char* at, char byte) {
+    return at <= lastRare ? static_cast<const char*>(std::memchr(at, byte, static_cast<std::size_t>(lastRare - at) + 1))
+                          : nullptr;
+  };
+  const bool bothCases = literal.otherCase != literal.rareByte;
+  const char* first = text + from + literal.rare;
+  const char* one = next(first, literal.rareByte);
+  const char* other = bothCases ? next(first, literal.otherCase) : nullptr;
+  while (one != nullptr || other != nullptr) {
+    const bool takeOne = other == nullptr || (one != nullptr && one < other);
+    const char* hit = takeOne ? one : other;
+    const char* candidate = hit - literal.rare;
+    if (holdsLiteral(candidate, literal)) return static_cast<std::size_t>(candidate - text);
+    if (takeOne) {
+      one = next(hit + 1, literal.rareByte);
+    } else {
+      other = next(hit + 1, literal.otherCase);
+    }
+  }
+  return to;
+}
+
+// Counts the pieces of text[from, to) into lineNumber; a piece begins at to.
+void countPieces(const char* text, std::size_t from, std::size_t to) {
+  while (from < to) {
+    const char* newline = static_cast<const char*>(std::memchr(text + from, '\n', to - from));
+    const std::size_t lineEnd = newline != nullptr ? static_cast<std::size_t>(newline - text) + 1 : to;
+    const std::size_t length = lineEnd - from;
+    lineNumber += length <= pieceLimit ? 1 : static_cast<std::int32_t>((length + pieceLimit - 1) / pieceLimit);
+    from = lineEnd;
+  }
+}
+
+// The end of the piece that begins at from: after its newline, or pieceLimit bytes on, or at the
+// end of the file; from when the piece is not complete before the next read.
+std::size_t pieceEnd(const char* text, std::size_t from, std::size_t filled, bool atEnd) {
+  const std::size_t limit = filled - from < pieceLimit ? filled : from + pieceLimit;
+  const char* newline = static_cast<const char*>(std::memchr(text + from, '\n', limit - from));
+  if (newline != nullptr) return static_cast<std::size_t>(newline - text) + 1;
+  if (limit - from == pieceLimit || atEnd) return limit;
+  return from;
+}
 
 // Compared in this order, without regard to case.
 constexpr const char* binaryExtensions[] = {".exe", ".dll", ".lib", ".ico", ".zip", ".gif",
@@ -50,7 +136,96 @@ void writeFileLine(const char* fullPath) {
              static_cast<unsigned long long>(findBuffer.cbFile), fullPath);
 }
 
+// Matches the piece block[begin, end) and reports it when it is to be reported. False when nothing
+// more can come of the file (NAME mode).
+bool handlePiece(std::size_t begin, std::size_t end, const char* fullPath) {
+  ++lineNumber;
+  // The line as matched ends before its newline, or at a NUL byte before that.
+  const std::size_t matchedEnd = block[end - 1] == '\n' ? end - 1 : end;
+  bool matched;
+  if (caseFlag == 0) {
+    foldToUpper(block + begin, lineBuffer, matchedEnd - begin);
+    lineBuffer[matchedEnd - begin] = '\0';
+    matched = matchLine(lineBuffer);
+  } else {
+    const char kept = block[matchedEnd];
+    block[matchedEnd] = '\0';
+    matched = matchLine(block + begin);
+    block[matchedEnd] = kept;
+  }
+  if (matched == (notFlag != 0)) return true;
+
+  if (fileReported == 0) {
+    fileReported = 1;
+    if (nameFlag == 0) textPuts(reportFile, "\n---------------------------\n");
+    ++filesFound;
+    writeFileLine(fullPath);
+  }
+  // NAME mode writes the file line alone; nothing more can come of this file.
+  if (nameFlag != 0) return false;
+  if (lineFlag != 0) {
+    char number[16];
+    char* numberEnd = std::to_chars(number, number + sizeof number - 2, lineNumber).ptr;
+    *numberEnd++ = ':';
+    *numberEnd++ = ' ';
+    textWrite(reportFile, number, static_cast<std::size_t>(numberEnd - number));
+  }
+  // The line as read, up to a NUL byte in it.
+  const char* nul = static_cast<const char*>(std::memchr(block + begin, '\0', end - begin));
+  textWrite(reportFile, block + begin, nul != nullptr ? static_cast<std::size_t>(nul - block) - begin : end - begin);
+  return true;
+}
+
+// Where the scan of a file stands in block: bytes [0, filled) read, the pieces before at scanned, the
+// lines before counted in lineNumber. The lines between counted and at are counted only when a later
+// line needs its number, so a file without another hit is never counted to its end.
+struct Scan {
+  std::size_t filled = 0;
+  std::size_t at = 0;
+  std::size_t counted = 0;
+};
+
+void countUpTo(Scan& scan, std::size_t to) {
+  countPieces(block, scan.counted, to);
+  scan.counted = to;
+}
+
+// Scans the pieces of block[scan.at, scan.filled); atEnd: the file has no more. Stops at an
+// incomplete last piece, which the next read completes. False when nothing more can come of the file.
+bool scanBlock(Scan& scan, bool atEnd, const Literal* literal, const char* fullPath) {
+  const char* const text = block;
+  while (scan.at < scan.filled) {
+    const std::size_t next = literal != nullptr ? findLiteral(text, scan.at, scan.filled, *literal) : scan.at;
+    if (next == scan.filled) {
+      // No piece left holds the literal: the complete ones are passed over.
+      if (atEnd) {
+        scan.at = scan.filled;
+        return true;
+      }
+      std::size_t lineStart = scan.filled;
+      while (lineStart > scan.at && text[lineStart - 1] != '\n') --lineStart;
+      scan.at = lineStart + (scan.filled - lineStart) / pieceLimit * pieceLimit;
+      return true;
+    }
+    // The pieces before the one that holds next cannot match.
+    std::size_t lineStart = next;
+    while (lineStart > scan.at && text[lineStart - 1] != '\n') --lineStart;
+    const std::size_t pieceStart = lineStart + (next - lineStart) / pieceLimit * pieceLimit;
+    const std::size_t end = pieceEnd(text, pieceStart, scan.filled, atEnd);
+    if (end == pieceStart) {
+      scan.at = pieceStart;
+      return true;
+    }
+    countUpTo(scan, pieceStart);
+    scan.at = scan.counted = end;
+    if (!handlePiece(pieceStart, end, fullPath)) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+void scanLineByLineForTest(bool on) { lineByLine = on; }
 
 void scanFile(SearchWindow* window, const char* fullPath) {
   if (exeFlag != 0 && isKnownBinary(findBuffer.achName)) return;
@@ -75,31 +250,30 @@ void scanFile(SearchWindow* window, const char* fullPath) {
   }
 
   lineNumber = 0;
-  // A stop, or a report that can no longer be written, ends even a file that never ends.
-  while (!searchMustEnd() && textGets(lineBuffer, static_cast<int>(lineBufferSize), inputFile) != nullptr) {
-    // Both copies end at a NUL byte in the line, as the C string the read delivers does.
-    const std::size_t length = std::strlen(lineBuffer);
-    std::memcpy(printLine, lineBuffer, length + 1);
-    if (caseFlag == 0) foldToUpper(lineBuffer);
-    if (length > 0 && lineBuffer[length - 1] == '\n') lineBuffer[length - 1] = '\0';
-    ++lineNumber;
-
-    const bool matched = matchLine(lineBuffer);
-    if (matched == (notFlag != 0)) continue;
-
-    if (fileReported == 0) {
-      fileReported = 1;
-      if (nameFlag == 0) textPuts(reportFile, "\n---------------------------\n");
-      ++filesFound;
-      writeFileLine(fullPath);
+  // In NOT mode nearly every line is reported: each is matched.
+  const RequiredLiteral& required = requiredLiteral();
+  const bool byLiteral = notFlag == 0 && !lineByLine && required.text != nullptr;
+  const Literal literal = byLiteral ? literalOf(required) : Literal{};
+  Scan scan;
+  bool lastReadFull = false;
+  // A stop, or a report that can no longer be written, ends even a file that never ends; the lines
+  // found so far stay reported.
+  while (!searchMustEnd()) {
+    // Reads of a whole block where a file goes on; after a short read, which is most likely its end,
+    // the next goes into what room is left, so that the lines passed over need no counting.
+    std::size_t room = blockCapacity - 1 - scan.filled;
+    if (room < pieceLimit || (room < blockSize / 2 && lastReadFull)) {
+      countUpTo(scan, scan.at);
+      scan.filled -= scan.at;
+      std::memmove(block, block + scan.at, scan.filled);
+      scan.at = scan.counted = 0;
+      room = blockCapacity - 1 - scan.filled;
     }
-    // NAME mode writes the file line alone; nothing more can come of this file.
-    if (nameFlag != 0) break;
-    if (lineFlag != 0) {
-      textPrintf(reportFile, "%d: %s", static_cast<int>(lineNumber), printLine);
-    } else {
-      textPuts(reportFile, printLine);
-    }
+    const std::size_t wanted = room < blockSize ? room : blockSize;
+    const std::size_t got = textRead(inputFile, block + scan.filled, wanted);
+    lastReadFull = got == wanted;
+    scan.filled += got;
+    if (!scanBlock(scan, got == 0, byLiteral ? &literal : nullptr, fullPath) || got == 0) break;
   }
 
   textClose(inputFile);

@@ -8,17 +8,21 @@
 struct TextFile;
 class SearchWindow;
 
-// One read takes at most lineBufferSize - 1 characters; a longer line arrives in pieces.
+// A line of more than lineBufferSize - 1 characters arrives in pieces of that many; each piece is a
+// line of its own for numbering, matching and reporting.
 constexpr std::size_t lineBufferSize = 4096;
+// A file is read in blocks of this many bytes.
+constexpr std::size_t readBlockSize = std::size_t{1} << 20;
 
 extern std::int32_t filesSearched;  // files that reached the scanner and passed the binary filter
 extern std::int32_t filesFound;     // files reported
 extern TextFile* inputFile;         // the file being read
 extern std::int32_t fileReported;   // 1 once the current file's line has been written
 extern std::int32_t lineNumber;     // lines read so far from the current file
-extern char lineBuffer[lineBufferSize];  // the line as matched: folded unless caseFlag, no newline
-extern char printLine[lineBufferSize];   // the line exactly as read, newline included
 
 // Scans the file at fullPath, whose entry is the one findBuffer holds. Needs reportFile open and,
 // unless whereFlag is on, a compiled pattern.
 void scanFile(SearchWindow* window, const char* fullPath);
+
+// Tests only: true makes every file go line by line, as when no literal can pick the lines out.
+void scanLineByLineForTest(bool on);

@@ -8,6 +8,41 @@
 PatternToken* tokenHead = nullptr;
 
 namespace {
+RequiredLiteral required{nullptr, 0, 0};
+
+bool isLower(char c) { return c >= 'a' && c <= 'z'; }
+bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+
+// How common a byte is in text, roughly: the higher, the more false starts it would give.
+int commonness(char c) {
+  static constexpr char lettersByFrequency[] = "etaoinsrhldcumfpgwybvkxjqz";
+  if (c == ' ') return 100;
+  if (c == '\t') return 60;
+  if (isLower(c) || isUpper(c)) {
+    const char lower = isUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+    const int rank = static_cast<int>(std::strchr(lettersByFrequency, lower) - lettersByFrequency);
+    // A folded search looks for a letter twice, once in each case.
+    if (caseFlag == 0) return 95 - rank / 2;
+    return isLower(c) ? 90 - rank : 40 - rank / 2;
+  }
+  if (c >= '0' && c <= '9') return 50;
+  if (static_cast<unsigned char>(c) < 128 && std::strchr("_(),;.*=-/\"'{}<>#:", c) != nullptr) return 55;
+  return 10;
+}
+
+RequiredLiteral requiredLiteralOf(const PatternToken* head) {
+  RequiredLiteral literal{nullptr, 0, 0};
+  for (const PatternToken* token = head; token; token = token->next) {
+    if (token->skip != 0) continue;
+    const std::size_t length = std::strlen(token->text);
+    if (length > literal.length) literal = RequiredLiteral{token->text, length, 0};
+  }
+  for (std::size_t i = 1; i < literal.length; ++i) {
+    if (commonness(literal.text[i]) < commonness(literal.text[literal.rare])) literal.rare = i;
+  }
+  return literal;
+}
+
 // An ABSOLUTE list's one text is the caller's pattern buffer, which the list must never release.
 bool headTextIsBorrowed = false;
 
@@ -30,6 +65,7 @@ void releaseList(PatternToken* head, bool textBorrowed) {
 void releaseCompiledList() {
   releaseList(tokenHead, headTextIsBorrowed);
   tokenHead = nullptr;
+  required = RequiredLiteral{nullptr, 0, 0};
   headTextIsBorrowed = false;
 }
 
@@ -94,18 +130,44 @@ void foldToUpper(char* text) {
   }
 }
 
+void foldToUpper(const char* from, char* to, std::size_t count) {
+  // Eight bytes at a time: a byte's high bit in lower ends up set when it is one of a-z.
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, from + i, 8);
+    const std::uint64_t low7 = bytes & (0x7f * ones);
+    const std::uint64_t atLeastA = low7 + (0x80 - 'a') * ones;
+    const std::uint64_t aboveZ = low7 + (0x80 - 'z' - 1) * ones;
+    const std::uint64_t lower = atLeastA & ~aboveZ & ~bytes & (0x80 * ones);
+    bytes ^= lower >> 2;  // 0x20, the bit between the two cases
+    std::memcpy(to + i, &bytes, 8);
+  }
+  for (; i < count; ++i) {
+    const char c = from[i];
+    to[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+}
+
+const RequiredLiteral& requiredLiteral() { return required; }
+
 CompileResult compilePattern(char* pattern) {
   releaseCompiledList();
   if (caseFlag == 0) foldToUpper(pattern);
-  if (absFlag != 0) return compileAbsolute(pattern);
-
-  PatternToken* head = nullptr;
-  const CompileResult result = compileWildCards(pattern, head);
-  if (result == CompileResult::ok) {
-    tokenHead = head;
+  CompileResult result;
+  if (absFlag != 0) {
+    result = compileAbsolute(pattern);
   } else {
-    releaseList(head, false);  // a partial list is never matched
+    PatternToken* head = nullptr;
+    result = compileWildCards(pattern, head);
+    if (result == CompileResult::ok) {
+      tokenHead = head;
+    } else {
+      releaseList(head, false);  // a partial list is never matched
+    }
   }
+  if (result == CompileResult::ok) required = requiredLiteralOf(tokenHead);
   return result;
 }
 

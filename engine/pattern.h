@@ -3,6 +3,7 @@
 // literal at its first occurrence, with no second attempt.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct PatternToken {
@@ -28,3 +29,16 @@ bool matchLine(const char* line);
 
 // a-z become A-Z, byte by byte; every other byte stays.
 void foldToUpper(char* text);
+// The same for count bytes of from into to (NUL bytes too); from and to may be the same.
+void foldToUpper(const char* from, char* to, std::size_t count);
+
+// What a scan looks for first: the longest literal of the compiled list, which every matching line
+// holds, and the byte of it least common in text (to be looked for in both cases when caseFlag is 0).
+struct RequiredLiteral {
+  const char* text;  // null when the list has no literal that is not empty
+  std::size_t length;
+  std::size_t rare;  // the index of that byte
+};
+
+// Of the last compile; text null after a failed one.
+const RequiredLiteral& requiredLiteral();

@@ -27,6 +27,8 @@ class IFrameWindow : public IWindow {
   IFrameWindow& setClient(IWindow* client);
   IWindow* client() const;
 
+  // Called on another thread, the change is posted, not waited for; one still pending when the next
+  // comes is replaced by it. iconId tells the icon last set, pending or shown.
   IFrameWindow& setIcon(unsigned long iconResourceId);
   unsigned long iconId() const;
 

@@ -36,6 +36,7 @@ constexpr std::size_t maxSearches = 512;
 struct Search {
   DIR* dir = nullptr;  // null: the slot is free
   unsigned long attributes = 0;
+  bool namesOnly = false;  // FIL_NAMES
   int dotsLeft = 0;  // 2: "." and ".." still to come, 1: "..", 0: readdir's entries
   std::size_t maskLength = 0;
   char mask[NAME_MAX + 1];
@@ -156,6 +157,18 @@ void fillEntry(FILEFINDBUF3* buffer, const char* name, unsigned long attributes,
   std::memcpy(buffer->achName, name, length + 1);
 }
 
+// An entry of FIL_NAMES, whose status was not read.
+void fillName(FILEFINDBUF3* buffer, const char* name, unsigned long attributes) {
+  buffer->fdateCreation.packed = buffer->fdateLastAccess.packed = buffer->fdateLastWrite.packed = 0;
+  buffer->ftimeCreation.packed = buffer->ftimeLastAccess.packed = buffer->ftimeLastWrite.packed = 0;
+  buffer->cbFile = buffer->cbFileAlloc = 0;
+  buffer->attrFile = attributes;
+  buffer->identity = FileIdentity{};
+  const std::size_t length = std::strlen(name);
+  buffer->cchName = static_cast<unsigned char>(length);
+  std::memcpy(buffer->achName, name, length + 1);
+}
+
 unsigned long readOnlyBit(const struct stat& status) { return (status.st_mode & S_IWUSR) ? 0 : FILE_READONLY; }
 
 // The next entry of the search that matches its mask and attributes, into buffer.
@@ -186,12 +199,20 @@ APIRET nextEntry(Search& search, FILEFINDBUF3* buffer) {
     }
     if (!maskMatches(search, name)) continue;
 
-    if (fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) continue;  // removed since readdir saw it
+    unsigned long attributes;
+    if (search.namesOnly && entry->d_type == DT_REG) {
+      attributes = FILE_ARCHIVED | (hidden ? FILE_HIDDEN : 0);
+      if ((attributes & selectingBits & ~search.attributes) != 0) continue;
+      fillName(buffer, name, attributes);
+      return NO_ERROR;
+    }
+    // A link is followed at once: only one that leads to a regular file comes back.
+    const bool link = entry->d_type == DT_LNK;
+    if (fstatat(dirFd, name, &status, link ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+      if (link || errno == ENOENT) continue;  // dangling, a loop, or removed since readdir saw it
       return codeOfErrno(errno);
     }
-    unsigned long attributes;
-    if (S_ISDIR(status.st_mode)) {
+    if (S_ISDIR(status.st_mode) && !link) {
       attributes = FILE_DIRECTORY;
     } else {
       if (S_ISLNK(status.st_mode) && fstatat(dirFd, name, &status, 0) != 0) continue;  // dangling or a loop
@@ -242,7 +263,7 @@ APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FI
   if (takeInjectedFailure()) return failCode.load();
   // One entry per call, whatever *count asks for; *count tells how many came.
   if (spec == nullptr || handle == nullptr || buffer == nullptr || count == nullptr) return ERROR_INVALID_PARAMETER;
-  if (infoLevel != FIL_STANDARD) return ERROR_INVALID_LEVEL;
+  if (infoLevel != FIL_STANDARD && infoLevel != FIL_NAMES) return ERROR_INVALID_LEVEL;
   if (bufferSize < sizeof(FILEFINDBUF3)) return ERROR_BUFFER_OVERFLOW;
 
   // The directory is everything before the last "/"; "/*.*" is the root, a bare mask the current directory.
@@ -288,6 +309,7 @@ APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FI
   }
   search->dir = dir;
   search->attributes = attributes;
+  search->namesOnly = infoLevel == FIL_NAMES;
   search->dotsLeft = 2;
   search->maskLength = maskLength;
   std::memcpy(search->mask, mask, maskLength + 1);

@@ -12,6 +12,10 @@ using HDIR = unsigned long;
 
 constexpr HDIR HDIR_CREATE = static_cast<HDIR>(-1);
 constexpr unsigned long FIL_STANDARD = 1;
+// Not one of OS/2's levels: as FIL_STANDARD, but a regular file that the directory listing shows as
+// one comes with name and attributes alone: no dates, size, read-only bit or identity. Its status is
+// not read, which a search that only looks for directories does not need.
+constexpr unsigned long FIL_NAMES = 0x8001;
 
 constexpr unsigned long FILE_READONLY = 0x01;
 constexpr unsigned long FILE_HIDDEN = 0x02;

@@ -75,29 +75,34 @@ std::size_t translateCrLf(char* buf, std::size_t length, bool* heldCr) {
   return static_cast<std::size_t>(write - buf);
 }
 
-// Fills the buffer with the next translated text; false when none is left.
-bool refill(TextFile* file) {
-  file->start = 0;
-  file->length = 0;
-  while (file->length == 0) {
-    if (file->atEnd) return false;
+// Reads the next translated text into dest (capacity at least 2): as much as one read of the file
+// gives, CR LF as "\n", a CR at the end held back for the next call. 0 when none is left.
+std::size_t readTranslated(TextFile* file, char* dest, std::size_t capacity) {
+  for (;;) {
+    if (file->atEnd) return 0;
     const std::size_t held = file->heldCr ? 1 : 0;
-    if (held != 0) file->buf[0] = '\r';
+    if (held != 0) dest[0] = '\r';
     ssize_t got;
     do {
-      got = read(file->fd, file->buf + held, textBufferSize - held);
+      got = read(file->fd, dest + held, capacity - held);
     } while (got < 0 && errno == EINTR);
     if (got <= 0) {
       // A CR held back at the end of the file is a lone CR. A read that would wait ends the file.
       file->atEnd = true;
       file->failed = got < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
       file->heldCr = false;
-      file->length = held;
-      return held != 0;
+      return held;
     }
-    file->length = translateCrLf(file->buf, held + static_cast<std::size_t>(got), &file->heldCr);
+    const std::size_t length = translateCrLf(dest, held + static_cast<std::size_t>(got), &file->heldCr);
+    if (length != 0) return length;
   }
-  return true;
+}
+
+// Fills the buffer with the next translated text; false when none is left.
+bool refill(TextFile* file) {
+  file->start = 0;
+  file->length = readTranslated(file, file->buf, textBufferSize);
+  return file->length != 0;
 }
 
 bool writeAll(int fd, const char* bytes, std::size_t count) {
@@ -220,6 +225,24 @@ char* textGets(char* buffer, int size, TextFile* file) {
   buffer[taken] = '\0';
   return buffer;
 }
+
+std::size_t textRead(TextFile* file, char* buffer, std::size_t size) {
+  if (file == nullptr || file->writing || size < 2) {
+    errno = EBADF;
+    return 0;
+  }
+  if (file->start < file->length) {
+    // Text that textGets has buffered comes first.
+    const std::size_t available = file->length - file->start;
+    const std::size_t part = available < size ? available : size;
+    std::memcpy(buffer, file->buf + file->start, part);
+    file->start += part;
+    return part;
+  }
+  return readTranslated(file, buffer, size);
+}
+
+int textWrite(TextFile* file, const char* text, std::size_t count) { return writeText(file, text, count) ? 0 : -1; }
 
 int textPrintf(TextFile* file, const char* format, ...) {
   // Every report line fits here; a longer text goes through the heap.

@@ -25,6 +25,9 @@ TextFile* textOpenDescriptor(int descriptor, bool writing);
 // A read never waits: a file with nothing to give at once has ended.
 char* textGets(char* buffer, int size, TextFile* file);
 
+// Reads the next text into buffer (size at least 2), CR LF turned into "\n": as much as one read of
+// the file gives, at most size bytes. Returns the count, 0 at the end of the file or on a read error.
+std::size_t textRead(TextFile* file, char* buffer, std::size_t size);
 // The file the stream is open on.
 FileIdentity textIdentity(const TextFile* file);
 // Writing: 0 while every write has reached the file, else the errno of the first that did not.
@@ -34,6 +37,8 @@ int textError(const TextFile* file);
 int textPrintf(TextFile* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Writes text as it stands (no format); returns 0 or -1.
 int textPuts(TextFile* file, const char* text);
+// Writes count bytes of text (NUL bytes too); returns 0 or -1.
+int textWrite(TextFile* file, const char* text, std::size_t count);
 
 int textFlush(TextFile* file);
 // Flushes, closes and frees the stream; returns 0 or -1.

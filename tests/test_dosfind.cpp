@@ -30,12 +30,12 @@ struct Listing {
 };
 
 // Runs one directory search to its end and closes it.
-Listing list(const std::string& spec, unsigned long attributes) {
+Listing list(const std::string& spec, unsigned long attributes, unsigned long level = FIL_STANDARD) {
   Listing listing;
   FILEFINDBUF3 buffer;
   HDIR handle = HDIR_CREATE;
   unsigned long count = 1;
-  listing.firstCode = DosFindFirst(spec.c_str(), &handle, attributes, &buffer, sizeof buffer, &count, FIL_STANDARD);
+  listing.firstCode = DosFindFirst(spec.c_str(), &handle, attributes, &buffer, sizeof buffer, &count, level);
   APIRET code = listing.firstCode;
   while (code == NO_ERROR) {
     EXPECT_EQ(count, 1u);
@@ -141,14 +141,23 @@ TEST(DosFind, AttributeMaskSelectsEntries) {
        {{".", D}, {"..", D}, {"sub", D}, {".hid", D | H}, {"rodir", D | R}, {"f.txt", A}, {".h", A | H}, {"ro", A | R}}},
       {"no bits: plain files only", 0, {{"f.txt", A}, {"ro", A | R}}},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    const Listing listing = list(dir / "*.*", row.mask);
-    EXPECT_EQ(listing.attributes, row.expected);
-    if (row.mask & FILE_DIRECTORY) {
-      ASSERT_GE(listing.order.size(), 2u);
-      EXPECT_EQ(listing.order[0], ".");
-      EXPECT_EQ(listing.order[1], "..");
+  // Names only: the same entries; a file has no read-only bit, which needs its status.
+  for (const unsigned long level : {FIL_STANDARD, FIL_NAMES}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (level == FIL_NAMES ? ", names only" : ""));
+      std::map<std::string, unsigned long> expected = row.expected;
+      if (level == FIL_NAMES) {
+        for (auto& [name, bits] : expected) {
+          if ((bits & D) == 0) bits &= ~R;
+        }
+      }
+      const Listing listing = list(dir / "*.*", row.mask, level);
+      EXPECT_EQ(listing.attributes, expected);
+      if (row.mask & FILE_DIRECTORY) {
+        ASSERT_GE(listing.order.size(), 2u);
+        EXPECT_EQ(listing.order[0], ".");
+        EXPECT_EQ(listing.order[1], "..");
+      }
     }
   }
 }
@@ -169,15 +178,41 @@ TEST(DosFind, ReturnsOnlyRegularFilesAndRealDirectories) {
   std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (dir / "sock").c_str());
   ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-  const Listing listing = list(dir / "*.*", everything);
   const std::map<std::string, unsigned long> expected = {{".", FILE_DIRECTORY},
                                                          {"..", FILE_DIRECTORY},
                                                          {"real", FILE_DIRECTORY},
                                                          {"target.txt", FILE_ARCHIVED},
                                                          {"linkfile", FILE_ARCHIVED}};
-  EXPECT_EQ(listing.attributes, expected);
+  EXPECT_EQ(list(dir / "*.*", everything).attributes, expected);
+  EXPECT_EQ(list(dir / "*.*", everything, FIL_NAMES).attributes, expected);
   EXPECT_EQ(entryOf(dir.path(), "linkfile").cbFile, 5u);  // the target's size
   close(sock);
+}
+
+// Names only: a file comes without its status; a directory, and "." and "..", with theirs.
+TEST(DosFind, NamesOnlyLeavesOutTheStatusOfFiles) {
+  TempDir dir;
+  for (const char* name : {"a.txt", "b.txt"}) writeFile(dir / name, "12345");
+  std::filesystem::create_directory(dir / "sub1");
+  std::filesystem::create_directory(dir / "sub2");
+  for (const unsigned long level : {FIL_STANDARD, FIL_NAMES}) {
+    SCOPED_TRACE(level == FIL_NAMES ? "names only" : "standard");
+    FILEFINDBUF3 entry;
+    HDIR handle = HDIR_CREATE;
+    unsigned long count = 1;
+    APIRET code = DosFindFirst((dir / "*").c_str(), &handle, everything, &entry, sizeof entry, &count, level);
+    int seen = 0;
+    for (; code == NO_ERROR; code = DosFindNext(handle, &entry, sizeof entry, &count), ++seen) {
+      SCOPED_TRACE(entry.achName);
+      const bool file = (entry.attrFile & FILE_DIRECTORY) == 0;
+      const bool statusRead = !file || level == FIL_STANDARD;
+      EXPECT_EQ(entry.identity.known, statusRead);
+      if (file) EXPECT_EQ(entry.cbFile, statusRead ? 5u : 0u);
+    }
+    EXPECT_EQ(code, ERROR_NO_MORE_FILES);
+    EXPECT_EQ(seen, 6);
+    DosFindClose(handle);
+  }
 }
 
 std::string packedText(const FILEFINDBUF3& entry) {

@@ -139,6 +139,51 @@ TEST_F(PatternTest, CompilesIntoTokens) {
   }
 }
 
+// The literal that the scanner looks for in a block: every matching line must hold it.
+TEST_F(PatternTest, RequiredLiteralIsTheLongestOne) {
+  ASSERT_EQ(compile("abc"), CompileResult::ok);
+  ASSERT_EQ(compile(""), CompileResult::invalidPattern);
+  EXPECT_EQ(requiredLiteral().text, nullptr);  // none left from the compile before
+  const struct {
+    const char* name;
+    const char* pattern;
+    std::int32_t absolute;
+    const char* literal;  // null: none
+  } rows[] = {
+      {"the one literal", "abc", 0, "abc"},
+      {"the longest of several", "ab*cdef?gh", 0, "cdef"},
+      {"the first of the longest", "ab*cd", 0, "ab"},
+      {"runs alone hold none", "??*?", 0, nullptr},
+      {"ABSOLUTE: the whole text", "a?*c", 1, "a?*c"},
+      {"ABSOLUTE empty: every line matches", "", 1, nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    absFlag = row.absolute;
+    ASSERT_EQ(compile(row.pattern), CompileResult::ok);
+    const char* literal = requiredLiteral().text;
+    EXPECT_EQ(literal == nullptr ? std::string("(none)") : std::string(literal),
+              row.literal == nullptr ? std::string("(none)") : std::string(row.literal));
+  }
+}
+
+// Every byte value, at every position of an eight-byte step and in the tail after it.
+TEST_F(PatternTest, BlockFoldingFoldsATooZOnly) {
+  std::string bytes;
+  for (int value = 0; value < 256; ++value) bytes += static_cast<char>(value);
+  bytes += bytes.substr(0, 13);
+  for (std::size_t offset = 0; offset < 8; ++offset) {
+    const std::string from = bytes.substr(offset);
+    std::string to(from.size(), '\0');
+    foldToUpper(from.data(), to.data(), from.size());
+    for (std::size_t i = 0; i < from.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(from[i]);
+      const char expected = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : from[i];
+      ASSERT_EQ(to[i], expected) << "byte " << static_cast<int>(c) << " at " << i << ", offset " << offset;
+    }
+  }
+}
+
 TEST_F(PatternTest, FoldsTheSnapshotInPlaceAndAbsoluteUsesIt) {
   caseFlag = 0;
   absFlag = 1;

@@ -18,6 +18,36 @@ std::string footer(int searched, int found) {
          " files\nSearch started at 10:15:02 and took 00:00:00\n";
 }
 
+// Searches of the one file f.txt (last written 2024/03/15 09:00:00) as the job runs them, each
+// report as the display shows it, with "@" for the searched directory.
+class OneFileSearch {
+ public:
+  OneFileSearch() { mainWindow().menuBar.uncheckItem(MI_KEEP_RESULTS); }
+
+  std::string run(const std::string& content, SearchOptions options) {
+    writeFile(tree_ / "f.txt", content);
+    setModified(tree_ / "f.txt", 2024, 3, 15, 9, 0, 0);
+    options.path = tree_.path() + "/";
+    applyOptions(options);
+    runSearchJob(&mainWindow());
+    std::string report = mainWindow().display.text().str();
+    for (std::size_t at = report.find(options.path); at != std::string::npos; at = report.find(options.path, at)) {
+      report.replace(at, options.path.size(), "@");
+    }
+    return report;
+  }
+
+  static std::string header(const std::string& pattern) {
+    return "\nSearching for \"" + pattern + "\"\nSearching in \"@\"\nUsing file mask \"*\"\n\n";
+  }
+
+ private:
+  TempDir tree_;
+  TempDir scratch_;
+  ScopedCurrentDir cwd_{scratch_.path()};
+  ScopedClock clock_{{searchTime}};
+};
+
 struct ReadRow {
   const char* name;
   std::string content;
@@ -54,23 +84,85 @@ TEST(FileScanner, EveryReadPathGivesItsLines) {
       {"the report keeps the file's case", "an error here\n", "Error", 0,
        separator + "2024/03/15  09:00:00  14          @f.txt\n1: an error here\n", 1},
   };
-  TempDir tree;
-  TempDir scratch;
-  ScopedCurrentDir cwd(scratch.path());
-  ScopedClock clock({searchTime});
-  SearchWindow& window = mainWindow();
-  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
-  const std::string root = tree.path() + "/";
+  OneFileSearch search;
   for (const ReadRow& row : rows) {
     SCOPED_TRACE(row.name);
-    writeFile(tree / "f.txt", row.content);
-    setModified(tree / "f.txt", 2024, 3, 15, 9, 0, 0);
-    applyOptions({.path = root, .pattern = row.pattern, .lineFlag = 1, .dirFlag = 0, .notFlag = row.notFlag});
-    runSearchJob(&window);
-    const std::string header =
-        "\nSearching for \"" + std::string(row.pattern) + "\"\nSearching in \"@\"\nUsing file mask \"*\"\n\n";
-    EXPECT_EQ(window.display.text().str(), withRoot(header + row.body + footer(1, row.found), root));
+    EXPECT_EQ(search.run(row.content, {.pattern = row.pattern, .lineFlag = 1, .dirFlag = 0, .notFlag = row.notFlag}),
+              OneFileSearch::header(row.pattern) + row.body + footer(1, row.found));
   }
+}
+
+// Lines of 64 bytes, newline included, ending in lineEnd.
+std::string filler(std::size_t lines, const std::string& lineEnd = "\n") {
+  std::string text;
+  for (std::size_t i = 0; i < lines; ++i) text += std::string(64 - lineEnd.size(), '.') + lineEnd;
+  return text;
+}
+
+struct BlockRow {
+  const char* name;
+  std::string content;
+  std::string lines;  // the reported lines, with their numbers
+  int caseFlag = 1;
+  int nameFlag = 0;
+  const char* pattern = "needle";
+};
+
+// A file is read in blocks and only the lines that hold the pattern's literal are matched; reading
+// line by line must give the same report, at every block and piece boundary.
+TEST(FileScanner, BlocksGiveTheLinesThatLineByLineReadingGives) {
+  const std::size_t blockLines = readBlockSize / 64;
+  const std::string x60(60, 'x');
+  const std::string y300Pieces(300 * 4095 + 10, 'y');
+  const std::string z4092(4092, 'z');
+  const std::string dots57(57, '.');
+  std::string linesOfEveryLength;  // 14 lines as numbered: the last four arrive in 2, 2, 3 and 3 pieces
+  for (const std::size_t length : {2046, 2047, 2048, 4094, 4095, 4096, 8190, 8191}) {
+    linesOfEveryLength += std::string(length, 'w') + "\n";
+  }
+  const BlockRow rows[] = {
+      {"a hit across the block boundary", filler(blockLines - 1) + x60 + "needle\nafter\n",
+       std::to_string(blockLines) + ": " + x60 + "needle\n"},
+      {"a hit at the start of the next block", filler(blockLines) + "needle\n",
+       std::to_string(blockLines + 1) + ": needle\n"},
+      {"hits in two blocks, the lines between them counted", filler(blockLines - 2) + "needle a\n" +
+           filler(blockLines) + "needle b\n",
+       std::to_string(blockLines - 1) + ": needle a\n" + std::to_string(2 * blockLines) + ": needle b\n"},
+      {"less than a block, the hit at its end", filler(blockLines * 2 / 3) + "needle\n",
+       std::to_string(blockLines * 2 / 3 + 1) + ": needle\n"},
+      {"a line longer than a block, the hit in a late piece", "first\n" + y300Pieces + "needle" + "yy\nlast\n",
+       "302: " + std::string(10, 'y') + "needleyy\n"},
+      {"a literal split between two pieces is no hit", z4092 + "needle\nneedle\n", "3: needle\n"},
+      {"the last line of a later block without newline", filler(blockLines) + "a needle",
+       std::to_string(blockLines + 1) + ": a needle"},
+      {"CR LF split between two reads", filler(blockLines - 1, "\r\n") + dots57 + "needle\r\nneedle2\r\n",
+       std::to_string(blockLines) + ": " + dots57 + "needle\n" + std::to_string(blockLines + 1) + ": needle2\n"},
+      {"a NUL ends the line as matched and as reported", std::string("x needle\0tail\nab\0needle\n", 24),
+       "1: x needle"},
+      {"lines about a piece long before the hit", linesOfEveryLength + "needle\n", "15: needle\n"},
+      {"hits on neighbouring lines", "needle\nneedle\nx\nneedle", "1: needle\n2: needle\n4: needle"},
+      {"case-insensitive across the block boundary", filler(blockLines - 1) + x60 + "NeEdLe\n",
+       std::to_string(blockLines) + ": " + x60 + "NeEdLe\n", 0},
+      {"case-insensitive, false starts in both cases first", "nEEdlx NEEDLx\nab\nxx nEeDlE\n", "3: xx nEeDlE\n", 0},
+      {"case-insensitive, a digit in the literal", "needle4 needle-42\nNEEDLE42\n", "2: NEEDLE42\n", 0, 0,
+       "Needle42"},
+      {"NAME mode ends at the first hit", filler(blockLines) + "needle\nneedle\n", "", 1, 1},
+  };
+  OneFileSearch search;
+  for (const bool lineByLine : {false, true}) {
+    scanLineByLineForTest(lineByLine);
+    for (const BlockRow& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (lineByLine ? ", line by line" : ", in blocks"));
+      std::string size = std::to_string(row.content.size());
+      size.resize(11, ' ');
+      const std::string fileLine = "2024/03/15  09:00:00  " + size + " @f.txt\n";
+      const std::string body = row.nameFlag != 0 ? fileLine : separator + fileLine + row.lines;
+      EXPECT_EQ(search.run(row.content, {.pattern = row.pattern, .caseFlag = row.caseFlag, .lineFlag = 1,
+                                         .dirFlag = 0, .nameFlag = row.nameFlag}),
+                OneFileSearch::header(row.pattern) + body + footer(1, 1));
+    }
+  }
+  scanLineByLineForTest(false);
 }
 
 TEST(FileScanner, SkipsKnownBinaryFilesByTheirLastExtension) {

@@ -75,6 +75,46 @@ TEST(TextFile, ReaderTurnsCrLfIntoNewlineAndSplitsLikeFgets) {
   }
 }
 
+// Block reads: each gives at most what was asked for, and together the text that line reads give.
+TEST(TextFile, BlockReadsGiveTheTranslatedText) {
+  TempDir dir;
+  const struct {
+    const char* name;
+    std::string input;
+    std::size_t size;
+    std::string expected;
+  } rows[] = {
+      {"CR LF split between two reads", "abc\r\nd", 4, "abc\nd"},
+      {"a read that gives only the held CR", "a\r\r\nb", 2, "a\r\nb"},
+      {"lone CR at the end of the file", "ab\r", 3, "ab\r"},
+      {"NUL and 0x1A are text", "a\0\x1a\r\n"s, 16, "a\0\x1a\n"s},
+      {"empty file", "", 16, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    writeFile(dir / "input", row.input);
+    TextFile* file = textOpen((dir / "input").c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    std::string text;
+    std::vector<char> buffer(row.size);
+    for (std::size_t got; (got = textRead(file, buffer.data(), row.size)) > 0;) {
+      EXPECT_LE(got, row.size);
+      text.append(buffer.data(), got);
+    }
+    EXPECT_EQ(text, row.expected);
+    EXPECT_EQ(textClose(file), 0);
+  }
+  // What a line read has buffered comes first.
+  writeFile(dir / "input", "one\r\ntwo\r\nthree");
+  TextFile* file = textOpen((dir / "input").c_str(), "r");
+  char line[16];
+  ASSERT_NE(textGets(line, sizeof line, file), nullptr);
+  char rest[64];
+  EXPECT_EQ(std::string(rest, textRead(file, rest, sizeof rest)), "two\nthree");
+  EXPECT_EQ(textRead(file, rest, sizeof rest), 0u);
+  textClose(file);
+}
+
 TEST(TextFile, WriterTurnsNewlineIntoCrLf) {
   TempDir dir;
   const std::string longText(20000, 'p');
@@ -97,6 +137,7 @@ TEST(TextFile, WriterTurnsNewlineIntoCrLf) {
       {"printf longer than its stack buffer",
        [&](TextFile* f) { EXPECT_EQ(textPrintf(f, "%s\n", longText.c_str()), 20001); }, longText + "\r\n"},
       {"more than one buffer", [&](TextFile* f) { textPuts(f, manyLines.c_str()); }, manyLinesWritten},
+      {"bytes as they stand, NUL too", [](TextFile* f) { EXPECT_EQ(textWrite(f, "a\0b\n", 4), 0); }, "a\0b\r\n"s},
       {"nothing", [](TextFile*) {}, ""},
   };
   for (const Row& row : rows) {

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "platform/dosfind.h"
 #include "support/fixtures.h"
@@ -338,6 +340,30 @@ TEST(ActivityIndicator, EveryFortiethTickAlternatesTheIcon) {
     EXPECT_EQ(window.iconId(), row.icon);
   }
   setFrameIcon(window, ICON_MAIN);
+}
+
+// The search must not wait for the window to show its icon; a change not shown yet gives way to the next.
+TEST(ActivityIndicator, AWorkersIconChangeIsPostedNotWaitedFor) {
+  SearchWindow& window = mainWindow();
+  setFrameIcon(window, ICON_MAIN);
+  std::promise<void> changed;
+  std::thread worker([&] {
+    setFrameIcon(window, ICON_ACTIVE);
+    setFrameIcon(window, ICON_OTHER);
+    setFrameIcon(window, ICON_ACTIVE);
+    changed.set_value();
+  });
+  // This thread handles no event meanwhile: a worker waiting for it would not get on.
+  const bool returned = changed.get_future().wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  pumpEventsFor(std::chrono::milliseconds(50));
+  worker.join();
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(window.iconId(), ICON_ACTIVE);
+  // A change made on the window's own thread replaces one still pending.
+  std::thread([&] { setFrameIcon(window, ICON_OTHER); }).join();
+  setFrameIcon(window, ICON_MAIN);
+  pumpEventsFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(window.iconId(), ICON_MAIN);
 }
 
 TEST(ActivityIndicator, EveryDirectoryEnteredStartsTheToggleAnew) {

@@ -6,7 +6,9 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QScreen>
+#include <QThread>
 #include <map>
+#include <mutex>
 
 #include "platform/IResourceLibrary.h"
 #include "platform/qt/acceleratorKeys.h"
@@ -49,6 +51,20 @@ const QIcon* iconResource(unsigned long id) {
     it = icons.emplace(id, QIcon(QPixmap(icon->xpm))).first;
   }
   return &it->second;
+}
+
+// A worker's icon change is posted, not waited for; one still pending is replaced by the next. The
+// frames with a change pending, and the icon each is to get.
+std::mutex pendingIconsMutex;
+std::map<const IFrameWindow*, unsigned long> pendingIcons;
+
+void applyIcon(const IFrameWindow* frame, unsigned long iconResourceId) {
+  FrameWidget* w = frameWidgetOf(frame);
+  if (!w || w->iconId == iconResourceId) return;
+  if (const QIcon* icon = iconResource(iconResourceId)) {
+    w->setWindowIcon(*icon);
+    w->iconId = iconResourceId;
+  }
 }
 
 }  // namespace
@@ -106,7 +122,10 @@ IFrameWindow::IFrameWindow(unsigned long resourceId, IWindow* parent, IWindow* o
   });
 }
 
-IFrameWindow::~IFrameWindow() = default;
+IFrameWindow::~IFrameWindow() {
+  std::lock_guard<std::mutex> lock(pendingIconsMutex);
+  pendingIcons.erase(this);
+}
 
 IRectangle IFrameWindow::nextShellRect() {
   static int count = 0;  // each new frame a step further down and right, back to the first after eight
@@ -150,17 +169,45 @@ IWindow* IFrameWindow::client() const {
 }
 
 IFrameWindow& IFrameWindow::setIcon(unsigned long iconResourceId) {
-  withWidget<FrameWidget>(this, [iconResourceId](FrameWidget* w) {
-    if (w->iconId == iconResourceId) return;
-    if (const QIcon* icon = iconResource(iconResourceId)) {
-      w->setWindowIcon(*icon);
-      w->iconId = iconResourceId;
+  ensureQtApplication();
+  QCoreApplication* app = QCoreApplication::instance();
+  if (QThread::currentThread() == app->thread()) {
+    {
+      std::lock_guard<std::mutex> lock(pendingIconsMutex);
+      pendingIcons.erase(this);  // this change comes after the pending one
     }
-  });
+    applyIcon(this, iconResourceId);
+    return *this;
+  }
+  {
+    std::lock_guard<std::mutex> lock(pendingIconsMutex);
+    const bool posted = pendingIcons.count(this) != 0;
+    pendingIcons[this] = iconResourceId;
+    if (posted) return *this;
+  }
+  QMetaObject::invokeMethod(
+      app,
+      [this] {
+        unsigned long id;
+        {
+          std::lock_guard<std::mutex> lock(pendingIconsMutex);
+          const auto it = pendingIcons.find(this);
+          if (it == pendingIcons.end()) return;  // the frame is gone, or set since on this thread
+          id = it->second;
+          pendingIcons.erase(it);
+        }
+        applyIcon(this, id);
+      },
+      Qt::QueuedConnection);
   return *this;
 }
 
 unsigned long IFrameWindow::iconId() const {
+  {
+    std::lock_guard<std::mutex> lock(pendingIconsMutex);
+    const auto it = pendingIcons.find(this);
+    if (it != pendingIcons.end()) return it->second;
+  }
   return withWidget<FrameWidget>(this, [](FrameWidget* w) { return w->iconId; });
 }
 
