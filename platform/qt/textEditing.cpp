@@ -59,6 +59,10 @@ void TextEditing::erase(std::size_t pos, std::size_t n) {
   if (pos >= text_.size()) return;
   n = std::min(n, text_.size() - pos);
   if (n == 0) return;
+  if (n == text_.size()) {
+    takeAll();  // undo keeps the text itself, not a copy of it
+    return;
+  }
   std::string bytes = text_.slice(pos, n);
   text_.erase(pos, n);
   cursor_ = afterErase(cursor_, pos, n);
@@ -110,8 +114,12 @@ void TextEditing::clear() {
 void TextEditing::eraseAll() {
   if (openSteps_ == 0) {
     clear();
-    return;
+  } else {
+    takeAll();
   }
+}
+
+void TextEditing::takeAll() {
   Edit edit{Edit::erasedAll, cursor_, 0, {}, false, false, std::move(text_)};
   text_ = TextBuffer();
   cursor_ = anchor_ = 0;

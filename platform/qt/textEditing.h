@@ -64,6 +64,7 @@ class TextEditing {
     TextBuffer all;  // the whole text that went
   };
   void record(Edit edit);
+  void takeAll();
 
   TextBuffer text_;
   std::size_t cursor_ = 0;
