@@ -79,6 +79,7 @@ int TextView::visibleRows() const { return std::max(1, viewport()->height() / ro
 void TextView::forgetLayout() {
   stretches_.clear();
   stretchStarts_.clear();
+  stretchOffsets_.clear();
   rowStarts_.clear();
 }
 
@@ -167,7 +168,6 @@ TextView::Stretch& TextView::stretch(std::size_t line, std::size_t index) {
   for (QTextLine row = s.layout.createLine(); row.isValid(); row = s.layout.createLine()) {
     row.setLineWidth(width);
     row.setPosition(QPointF(0, rows * height));
-    s.width = std::max(s.width, row.naturalTextWidth());
     ++rows;
   }
   s.layout.endLayout();
@@ -265,15 +265,38 @@ std::vector<TextView::Placed> TextView::placed() {
   const qreal width = viewport()->width();
   qreal y = 0;
   for (std::size_t line = top_.line; line < lines && (y < height || out.empty()); ++line, y += rowH) {
-    qreal x = margin - horizontal_;
-    const std::size_t count = stretchStarts(line).size();
-    for (std::size_t i = 0; i < count && (x < width || i == 0); ++i) {
-      Stretch& s = stretch(line, i);
-      if (x + s.width >= 0 || i + 1 == count) out.push_back({&s, QPointF(x, y), {line, i, 0}});
-      x += s.width;
+    const std::vector<qreal>& xs = stretchOffsets(line);
+    const std::size_t count = xs.size() - 1;
+    // The first stretch that reaches into the view; the last one when none does, so every line has one.
+    const std::size_t first = std::min(
+        count - 1, static_cast<std::size_t>(std::upper_bound(xs.begin() + 1, xs.end(), horizontal_ - margin) -
+                                            (xs.begin() + 1)));
+    for (std::size_t i = first; i < count && (i == first || margin - horizontal_ + xs[i] < width); ++i) {
+      out.push_back({&stretch(line, i), QPointF(margin - horizontal_ + xs[i], y), {line, i, 0}});
     }
   }
   return out;
+}
+
+const std::vector<qreal>& TextView::stretchOffsets(std::size_t line) {
+  auto found = stretchOffsets_.find(line);
+  if (found != stretchOffsets_.end()) return found->second;
+  const TextBuffer& text = edit_.text();
+  const std::vector<std::size_t>& starts = stretchStarts(line);
+  const qreal character = QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' '));
+  std::vector<qreal> xs{0};
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::size_t end = i + 1 < starts.size() ? starts[i + 1] : text.lineEnd(line);
+    std::size_t characters = 0;
+    if (starts.size() > 1) {
+      for (std::size_t pos = starts[i]; pos < end; ++pos) {
+        const char c = text.at(pos);
+        characters += c == '\t' ? 8 : isContinuation(c) ? 0 : 1;
+      }
+    }
+    xs.push_back(xs.back() + static_cast<qreal>(characters) * character);
+  }
+  return stretchOffsets_.emplace(line, std::move(xs)).first->second;
 }
 
 bool TextView::holdsCursor(const Placed& p) const {
@@ -348,14 +371,11 @@ qreal TextView::xOfCursor() {
     const Stretch& s = stretch(r.line, r.stretch);
     return s.layout.lineAt(r.row).cursorToX(unitOf(s, cursor));
   }
-  qreal x = 0;
   const std::vector<std::size_t>& starts = stretchStarts(r.line);
-  for (std::size_t i = 0; i < starts.size(); ++i) {
-    Stretch& s = stretch(r.line, i);
-    if (cursor <= s.end || i + 1 == starts.size()) return x + s.layout.lineAt(0).cursorToX(unitOf(s, cursor));
-    x += s.width;
-  }
-  return x;
+  const std::size_t index =
+      static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), cursor) - starts.begin()) - 1;
+  const Stretch& s = stretch(r.line, index);
+  return stretchOffsets(r.line)[index] + s.layout.lineAt(0).cursorToX(unitOf(s, cursor));
 }
 
 std::size_t TextView::posInRowAt(const Row& r, qreal x) {
@@ -364,13 +384,11 @@ std::size_t TextView::posInRowAt(const Row& r, qreal x) {
 }
 
 std::size_t TextView::posInLineAt(std::size_t line, qreal x) {
-  const std::size_t count = stretchStarts(line).size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const Stretch& s = stretch(line, i);
-    if (x < s.width || i + 1 == count) return posOf(s, s.layout.lineAt(0).xToCursor(x));
-    x -= s.width;
-  }
-  return edit_.text().lineStart(line);
+  const std::vector<qreal>& xs = stretchOffsets(line);
+  const std::size_t index = std::min(
+      xs.size() - 2, static_cast<std::size_t>(std::upper_bound(xs.begin() + 1, xs.end(), x) - (xs.begin() + 1)));
+  const Stretch& s = stretch(line, index);
+  return posOf(s, s.layout.lineAt(0).xToCursor(x - xs[index]));
 }
 
 void TextView::updateScrollBars() {
@@ -388,7 +406,7 @@ void TextView::updateScrollBars() {
   if (wrap_) {
     horizontalScrollBar()->setRange(0, 0);
   } else {
-    const qreal widest = static_cast<qreal>(text.longestLine()) * QFontMetricsF(font()).averageCharWidth();
+    const qreal widest = static_cast<qreal>(text.longestLine()) * QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' '));
     const qreal range = widest + 2 * margin - viewport()->width();
     horizontalScrollBar()->setRange(0, static_cast<int>(std::clamp<qreal>(range, horizontal_, INT_MAX / 2)));
     horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));

@@ -66,7 +66,6 @@ class TextView : public QAbstractScrollArea {
     QTextLayout layout;
     std::vector<std::uint32_t> unitByte;  // byte (from start) of each UTF-16 unit, and of the end
     int rows = 1;
-    qreal width = 0;
   };
   // A screen row: the line, its stretch and the row within that stretch.
   struct Row {
@@ -86,6 +85,10 @@ class TextView : public QAbstractScrollArea {
   };
 
   const std::vector<std::size_t>& stretchStarts(std::size_t line);
+  // Without wrap: where each stretch of the line begins, and where the last ends, estimated from its
+  // characters (a tab as a whole tab stop), so that no stretch off screen is laid out. Exact for a
+  // fixed-width font and text without tabs.
+  const std::vector<qreal>& stretchOffsets(std::size_t line);
   Stretch& stretch(std::size_t line, std::size_t index);
   int unitOf(const Stretch& s, std::size_t pos) const;
   std::size_t posOf(const Stretch& s, int unit) const { return s.start + s.unitByte[static_cast<std::size_t>(unit)]; }
@@ -127,5 +130,6 @@ class TextView : public QAbstractScrollArea {
   qreal column_ = -1;  // the x that up and down keep, -1 when none
   std::map<std::pair<std::size_t, std::size_t>, std::unique_ptr<Stretch>> stretches_;
   std::map<std::size_t, std::vector<std::size_t>> stretchStarts_;
+  std::map<std::size_t, std::vector<qreal>> stretchOffsets_;
   std::vector<std::size_t> rowStarts_;  // when scrolling by rows: each line's first row, then the total
 };
