@@ -433,6 +433,21 @@ TEST_F(Display, ClickPutsTheCursorUnderThePointer) {
   EXPECT_NEAR(static_cast<double>(display.cursorPosition()), 10100.0, 2.0);
 }
 
+// Without wrap the scroll bar reaches the end of the widest line, also in a font whose characters
+// are wider than its average.
+TEST_F(Display, ScrollBarReachesTheEndOfAWideLine) {
+  QAbstractScrollArea* view = editOf(display);
+  view->resize(300, 200);
+  display.show();
+  display.setFont(IFont("DejaVu Sans", 12));
+  display.disableWordWrap();
+  const std::string line(300, 'W');
+  display.addAsLast(line.c_str());
+  pumpUntil([] { return false; }, 100);
+  const qreal wide = QFontMetricsF(view->font()).horizontalAdvance(QString::fromStdString(line));
+  EXPECT_GE(view->horizontalScrollBar()->maximum() + view->viewport()->width(), wide);
+}
+
 TEST_F(Display, HoldingTheRefreshSuspendsPaintingUntilReleased) {
   struct PaintCounter : QObject {
     int paints = 0;

@@ -77,6 +77,7 @@ int TextView::rowHeight() const { return std::max(1, QFontMetrics(font()).lineSp
 int TextView::visibleRows() const { return std::max(1, viewport()->height() / rowHeight()); }
 
 void TextView::forgetLayout() {
+  widestShown_ = 0;
   stretches_.clear();
   stretchStarts_.clear();
   stretchOffsets_.clear();
@@ -168,6 +169,7 @@ TextView::Stretch& TextView::stretch(std::size_t line, std::size_t index) {
   for (QTextLine row = s.layout.createLine(); row.isValid(); row = s.layout.createLine()) {
     row.setLineWidth(width);
     row.setPosition(QPointF(0, rows * height));
+    s.width = std::max(s.width, row.naturalTextWidth());
     ++rows;
   }
   s.layout.endLayout();
@@ -263,6 +265,7 @@ std::vector<TextView::Placed> TextView::placed() {
     return out;
   }
   const qreal width = viewport()->width();
+  qreal shown = 0;
   qreal y = 0;
   for (std::size_t line = top_.line; line < lines && (y < height || out.empty()); ++line, y += rowH) {
     const std::vector<qreal>& xs = stretchOffsets(line);
@@ -272,8 +275,15 @@ std::vector<TextView::Placed> TextView::placed() {
         count - 1, static_cast<std::size_t>(std::upper_bound(xs.begin() + 1, xs.end(), horizontal_ - margin) -
                                             (xs.begin() + 1)));
     for (std::size_t i = first; i < count && (i == first || margin - horizontal_ + xs[i] < width); ++i) {
-      out.push_back({&stretch(line, i), QPointF(margin - horizontal_ + xs[i], y), {line, i, 0}});
+      Stretch& s = stretch(line, i);
+      out.push_back({&s, QPointF(margin - horizontal_ + xs[i], y), {line, i, 0}});
+      if (i + 1 == count) shown = std::max(shown, xs[i] + s.width);
     }
+  }
+  // A line wider than its estimate widens the scroll range, once the paint is done.
+  if (shown > widestShown_) {
+    widestShown_ = shown;
+    QMetaObject::invokeMethod(this, [this] { updateScrollBars(); }, Qt::QueuedConnection);
   }
   return out;
 }
@@ -406,7 +416,8 @@ void TextView::updateScrollBars() {
   if (wrap_) {
     horizontalScrollBar()->setRange(0, 0);
   } else {
-    const qreal widest = static_cast<qreal>(text.longestLine()) * QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' '));
+    const qreal widest =
+        std::max(static_cast<qreal>(text.longestLine()) * QFontMetricsF(font()).averageCharWidth(), widestShown_);
     const qreal range = widest + 2 * margin - viewport()->width();
     horizontalScrollBar()->setRange(0, static_cast<int>(std::clamp<qreal>(range, horizontal_, INT_MAX / 2)));
     horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));

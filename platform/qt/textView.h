@@ -66,6 +66,7 @@ class TextView : public QAbstractScrollArea {
     QTextLayout layout;
     std::vector<std::uint32_t> unitByte;  // byte (from start) of each UTF-16 unit, and of the end
     int rows = 1;
+    qreal width = 0;  // of its widest row
   };
   // A screen row: the line, its stretch and the row within that stretch.
   struct Row {
@@ -127,6 +128,7 @@ class TextView : public QAbstractScrollArea {
   QTimer blink_;
   Row top_;
   qreal horizontal_ = 0;
+  qreal widestShown_ = 0;  // without wrap: the right end of the widest line placed so far
   qreal column_ = -1;  // the x that up and down keep, -1 when none
   std::map<std::pair<std::size_t, std::size_t>, std::unique_ptr<Stretch>> stretches_;
   std::map<std::size_t, std::vector<std::size_t>> stretchStarts_;
