@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 // Why a lock and a rename: the file is created under a name of this process alone, locked, and only
 // then renamed to the shared name without replacing anything there. So the shared name never names
@@ -22,8 +23,15 @@ namespace {
 
 constexpr std::size_t nameSize = 256;
 
+// The worker creates and releases the report while the user-interface thread may discard it at the
+// program's end: one lock keeps the held file and its name whole, and after the discard no job may
+// create a report that nobody would remove.
+std::mutex heldMutex;
+bool discarded = false;
 int heldDescriptor = -1;  // keeps the lock, also after the stream is closed
 char heldName[nameSize] = "";
+
+void releaseHeld();
 
 enum class Occupant { none, leftOver, live, other };
 
@@ -99,7 +107,12 @@ bool namesHeldFile(const char* name) {
 }  // namespace
 
 TextFile* createReportFile(const char* baseName) {
-  releaseReportFile();
+  const std::lock_guard<std::mutex> guard(heldMutex);
+  releaseHeld();
+  if (discarded) {
+    errno = ECANCELED;
+    return nullptr;
+  }
   char ownName[nameSize];
   if (std::snprintf(ownName, sizeof ownName, "%s.%ld", baseName, static_cast<long>(getpid())) >=
       static_cast<int>(sizeof ownName)) {
@@ -128,7 +141,7 @@ TextFile* createReportFile(const char* baseName) {
   TextFile* stream = textOpenDescriptor(fd, true);
   if (stream == nullptr) {
     const int error = errno;
-    releaseReportFile();
+    releaseHeld();
     errno = error;
   }
   return stream;
@@ -136,7 +149,9 @@ TextFile* createReportFile(const char* baseName) {
 
 const char* heldReportFileName() { return heldName; }
 
-void releaseReportFile() {
+namespace {
+
+void releaseHeld() {
   if (heldDescriptor < 0) return;
   if (namesHeldFile(heldName)) unlink(heldName);
   close(heldDescriptor);
@@ -144,7 +159,16 @@ void releaseReportFile() {
   heldName[0] = '\0';
 }
 
+}  // namespace
+
+void releaseReportFile() {
+  const std::lock_guard<std::mutex> guard(heldMutex);
+  releaseHeld();
+}
+
 void discardReportFiles(const char* baseName) {
-  releaseReportFile();
+  const std::lock_guard<std::mutex> guard(heldMutex);
+  discarded = true;
+  releaseHeld();
   clearLeftOver(baseName);
 }
