@@ -57,27 +57,57 @@ bool holdsLiteral(const char* candidate, const Literal& literal) {
   return true;
 }
 
-// Where the literal first begins in text[from, to); to when it does not occur.
-std::size_t findLiteral(const char* text, std::size_t from, std::size_t to, const Literal& literal) {
+// What the last search for one byte found: it looked at [from, end] and found hit, or nothing
+// (null). A later search that begins inside that span takes the answer over, so a byte that is rare
+// or absent in a block is never looked for again line by line.
+struct ByteSearch {
+  const char* from = nullptr;
+  const char* end = nullptr;
+  const char* hit = nullptr;
+};
+
+// The first byte at or after at and at most last; null when there is none.
+const char* nextByte(ByteSearch& known, const char* at, const char* last, char byte) {
+  if (at > last) return nullptr;
+  const char* searchFrom = at;
+  if (known.from != nullptr && at >= known.from) {
+    if (known.hit != nullptr && at <= known.hit) return known.hit <= last ? known.hit : nullptr;
+    if (known.hit == nullptr && at <= known.end + 1) {
+      if (last <= known.end) return nullptr;
+      searchFrom = known.end + 1;
+    }
+  }
+  const std::size_t length = static_cast<std::size_t>(last - searchFrom) + 1;
+  const char* hit = static_cast<const char*>(std::memchr(searchFrom, byte, length));
+  known = ByteSearch{at, last, hit};
+  return hit;
+}
+
+// The searches of both cases of the literal's rare byte within one block's text.
+struct LiteralSearch {
+  ByteSearch one;
+  ByteSearch other;
+};
+
+// Where the literal first begins in text[from, to); to when it does not occur. searches must
+// be forgotten (reset) whenever the text before to changes.
+std::size_t findLiteral(const char* text, std::size_t from, std::size_t to, const Literal& literal,
+                        LiteralSearch& searches) {
   if (to - from < literal.length) return to;
   const char* const lastRare = text + to - literal.length + literal.rare;  // the rare byte of the last start
-  const auto next = [lastRare](const char* at, char byte) {
-    return at <= lastRare ? static_cast<const char*>(std::memchr(at, byte, static_cast<std::size_t>(lastRare - at) + 1))
-                          : nullptr;
-  };
   const bool bothCases = literal.otherCase != literal.rareByte;
   const char* first = text + from + literal.rare;
-  const char* one = next(first, literal.rareByte);
-  const char* other = bothCases ? next(first, literal.otherCase) : nullptr;
+  const char* one = nextByte(searches.one, first, lastRare, literal.rareByte);
+  const char* other = bothCases ? nextByte(searches.other, first, lastRare, literal.otherCase) : nullptr;
   while (one != nullptr || other != nullptr) {
     const bool takeOne = other == nullptr || (one != nullptr && one < other);
     const char* hit = takeOne ? one : other;
     const char* candidate = hit - literal.rare;
     if (holdsLiteral(candidate, literal)) return static_cast<std::size_t>(candidate - text);
     if (takeOne) {
-      one = next(hit + 1, literal.rareByte);
+      one = nextByte(searches.one, hit + 1, lastRare, literal.rareByte);
     } else {
-      other = next(hit + 1, literal.otherCase);
+      other = nextByte(searches.other, hit + 1, lastRare, literal.otherCase);
     }
   }
   return to;
@@ -183,6 +213,7 @@ struct Scan {
   std::size_t filled = 0;
   std::size_t at = 0;
   std::size_t counted = 0;
+  LiteralSearch searches;
 };
 
 void countUpTo(Scan& scan, std::size_t to) {
@@ -195,7 +226,8 @@ void countUpTo(Scan& scan, std::size_t to) {
 bool scanBlock(Scan& scan, bool atEnd, const Literal* literal, const char* fullPath) {
   const char* const text = block;
   while (scan.at < scan.filled) {
-    const std::size_t next = literal != nullptr ? findLiteral(text, scan.at, scan.filled, *literal) : scan.at;
+    const std::size_t next =
+        literal != nullptr ? findLiteral(text, scan.at, scan.filled, *literal, scan.searches) : scan.at;
     if (next == scan.filled) {
       // No piece left holds the literal: the complete ones are passed over.
       if (atEnd) {
@@ -267,6 +299,7 @@ void scanFile(SearchWindow* window, const char* fullPath) {
       scan.filled -= scan.at;
       std::memmove(block, block + scan.at, scan.filled);
       scan.at = scan.counted = 0;
+      scan.searches = LiteralSearch{};
       room = blockCapacity - 1 - scan.filled;
     }
     const std::size_t wanted = room < blockSize ? room : blockSize;

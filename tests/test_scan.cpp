@@ -146,6 +146,11 @@ TEST(FileScanner, BlocksGiveTheLinesThatLineByLineReadingGives) {
       {"case-insensitive, false starts in both cases first", "nEEdlx NEEDLx\nab\nxx nEeDlE\n", "3: xx nEeDlE\n", 0},
       {"case-insensitive, a digit in the literal", "needle4 needle-42\nNEEDLE42\n", "2: NEEDLE42\n", 0, 0,
        "Needle42"},
+      {"case-insensitive, one case on many lines, then the other, then the first again",
+       "a needle\nb needle\nc needle\nNEEDLE\nd needle\nNeedle\n",
+       "1: a needle\n2: b needle\n3: c needle\n4: NEEDLE\n5: d needle\n6: Needle\n", 0},
+      {"case-insensitive, the literal's rest only in the read after a short one",
+       filler(blockLines - 1, "\r\n") + x60 + "NEEDLE\r\n", std::to_string(blockLines) + ": " + x60 + "NEEDLE\n", 0},
       {"NAME mode ends at the first hit", filler(blockLines) + "needle\nneedle\n", "", 1, 1},
   };
   OneFileSearch search;
