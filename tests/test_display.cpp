@@ -192,6 +192,41 @@ TEST_F(Display, WorkerImportGoesInPieceByPiece) {
   EXPECT_TRUE(taken == withLineFeeds(file)) << taken.size();
 }
 
+// The window's own edit commands, given while a worker's report goes in piece by piece, change
+// nothing: the report arrives whole and in order, and no piece lands where a command put the cursor.
+TEST_F(Display, CommandsDuringAWorkersImportLeaveItWhole) {
+  std::string file;
+  while (file.size() < (std::size_t{16} << 20)) file += "a line of the report\r\n";
+  writeFile(dir / "report", file + "\x1A");
+  display.addAsLast("kept\n");
+  display.setCursorPosition(0);
+  std::atomic<bool> finished{false};
+  int commands = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (!editOf(display)->isBusy()) return;  // only while the report goes in
+    ++commands;
+    switch (commands % 5) {
+      case 0: display.addAsLast("typed"); break;
+      case 1: display.selectRange(0, 5); break;
+      case 2: display.paste(); break;
+      case 3: display.undo(); break;
+      default: display.setCursorPosition(3); break;
+    }
+  });
+  timer.start(0);
+  std::thread worker([&] {
+    display.importFromFile((dir / "report").c_str());
+    finished = true;
+  });
+  const bool done = pumpUntil([&] { return finished.load(); }, 60000);
+  worker.join();
+  timer.stop();
+  ASSERT_TRUE(done);
+  EXPECT_GT(commands, 0);
+  EXPECT_TRUE(display.text().str() == withLineFeeds(file) + "kept\n") << display.text().size();
+}
+
 // The insertion of bytes already read, and an undo step that takes in a removal of all the text.
 TEST_F(Display, InsertedBytesAndOneUndoStep) {
   display.addAsLast("old\ntext");

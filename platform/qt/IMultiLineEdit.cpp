@@ -74,9 +74,17 @@ constexpr std::size_t pieceBytes = std::size_t{4} << 20;
 
 bool onUserInterfaceThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
 
-// Lets the window answer between two pieces when a file goes in or out on the user-interface thread.
+// Lets the window answer between two pieces when a file goes in or out on the user-interface thread:
+// it repaints and its timers run, while the user's keys and clicks wait for the end, so no command
+// (another load, a search, an exit) runs in the middle of this one.
 void answerBetweenPieces() {
-  if (onUserInterfaceThread()) QCoreApplication::processEvents();
+  if (onUserInterfaceThread()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// While a worker moves text in or out in pieces, the window's own commands that would change the
+// text, the cursor or the selection do nothing: the pieces go in at the cursor and must fit together.
+bool transferRunning(const IMultiLineEdit* display) {
+  return onUserInterfaceThread() && withWidget<TextView>(display, [](TextView* v) { return v->isBusy(); });
 }
 
 // bytes with every "\n" written as lineEnd.
@@ -132,7 +140,7 @@ int replaceAnswering(const char* fileName, std::string bytes) {
   } catch (const std::system_error&) {
     return replaceFileWith(fileName, bytes);
   }
-  loop.exec();
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
   writer.join();
   return result;
 }
@@ -161,6 +169,7 @@ IMultiLineEdit::IMultiLineEdit(unsigned long id, IWindow* parent, IWindow*, cons
 IMultiLineEdit::~IMultiLineEdit() = default;
 
 IMultiLineEdit& IMultiLineEdit::removeAll() {
+  if (transferRunning(this)) return *this;
   withWidget<TextView>(this, [](TextView* v) {
     v->editing().eraseAll();
     v->textChanged(true);
@@ -205,6 +214,7 @@ unsigned long IMultiLineEdit::numberOfLines() const {
 }
 
 IMultiLineEdit& IMultiLineEdit::setCursorPosition(unsigned long position) {
+  if (transferRunning(this)) return *this;
   withWidget<TextView>(this, [position](TextView* v) {
     v->editing().setCursor(position);
     v->showCursor();
@@ -217,6 +227,7 @@ unsigned long IMultiLineEdit::cursorPosition() const {
 }
 
 IMultiLineEdit& IMultiLineEdit::setCursorLinePosition(unsigned long line) {
+  if (transferRunning(this)) return *this;
   withWidget<TextView>(this, [line](TextView* v) {
     const TextBuffer& text = v->editing().text();
     v->editing().setCursor(text.lineStart(std::min<std::size_t>(line, text.lineCount() - 1)));
@@ -251,18 +262,21 @@ bool IMultiLineEdit::isUpdateEnabled() const {
 // The display holds one kind of line end, so on the way in the format changes nothing: CR LF, CR
 // and LF each end a line.
 IMultiLineEdit& IMultiLineEdit::addLineAsLast(const char* text, EOLFormat) {
+  if (transferRunning(this)) return *this;
   std::string bytes = withLineFeeds(text);
   withWidget<TextView>(this, [&](TextView* v) { addAtEnd(v, std::move(bytes), true); });
   return *this;
 }
 
 IMultiLineEdit& IMultiLineEdit::addAsLast(const char* text, EOLFormat) {
+  if (transferRunning(this)) return *this;
   std::string bytes = withLineFeeds(text);
   withWidget<TextView>(this, [&](TextView* v) { addAtEnd(v, std::move(bytes), false); });
   return *this;
 }
 
 IMultiLineEdit& IMultiLineEdit::insertLineAtCursor(const char* text) {
+  if (transferRunning(this)) return *this;
   std::string bytes = withLineFeeds(text);
   withWidget<TextView>(this, [&](TextView* v) {
     TextEditing& edit = v->editing();
@@ -443,16 +457,19 @@ IMultiLineEdit& IMultiLineEdit::copy() {
 }
 
 IMultiLineEdit& IMultiLineEdit::cut() {
+  if (transferRunning(this)) return *this;
   withWidget<TextView>(this, [](TextView* v) { v->cut(); });
   return *this;
 }
 
 IMultiLineEdit& IMultiLineEdit::paste() {
+  if (transferRunning(this)) return *this;
   withWidget<TextView>(this, [](TextView* v) { v->paste(); });
   return *this;
 }
 
 IMultiLineEdit& IMultiLineEdit::selectRange(unsigned long start, unsigned long end) {
+  if (transferRunning(this)) return *this;
   withWidget<TextView>(this, [start, end](TextView* v) {
     v->editing().select(start, end);
     v->showCursor();
@@ -483,6 +500,7 @@ IMultiLineEdit& IMultiLineEdit::endUndoStep() {
 }
 
 IMultiLineEdit& IMultiLineEdit::undo() {
+  if (transferRunning(this)) return *this;
   withWidget<TextView>(this, [](TextView* v) { v->undo(); });
   return *this;
 }

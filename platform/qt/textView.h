@@ -29,6 +29,7 @@ class TextView : public QAbstractScrollArea {
   void textChanged(bool showCursor);
   // While busy (a file going in or out in pieces) the view takes no input.
   void setBusy(bool busy) { busy_ = busy; }
+  bool isBusy() const { return busy_; }
   // Scrolls so that the cursor is on screen.
   void showCursor();
   // Where the cursor stands in the viewport; empty when it is not on screen.
