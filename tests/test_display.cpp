@@ -362,7 +362,8 @@ TEST_F(Display, KeysEditTheText) {
       enter{Qt::Key_Return, Qt::NoModifier, "\r"}, down{Qt::Key_Down, Qt::NoModifier, ""},
       up{Qt::Key_Up, Qt::NoModifier, ""}, home{Qt::Key_Home, Qt::NoModifier, ""},
       end{Qt::Key_End, Qt::NoModifier, ""}, z{Qt::Key_Z, Qt::NoModifier, "Z"}, undo{Qt::Key_Z, Qt::ControlModifier, ""},
-      altS{Qt::Key_S, Qt::AltModifier, "s"}, a{Qt::Key_A, Qt::NoModifier, "a"}, tab{Qt::Key_Tab, Qt::NoModifier, "\t"};
+      altS{Qt::Key_S, Qt::AltModifier, "s"}, a{Qt::Key_A, Qt::NoModifier, "a"}, tab{Qt::Key_Tab, Qt::NoModifier, "\t"},
+      selectAll{Qt::Key_A, Qt::ControlModifier, ""};
   struct Row {
     const char* name;
     std::string text;
@@ -380,6 +381,8 @@ TEST_F(Display, KeysEditTheText) {
       {"left steps over a whole character", "\xC3\xA9", 2, {left, z}, "Z\xC3\xA9", 1},
       {"typing replaces the selection", "abc", 3, {shiftLeft, shiftLeft, z}, "aZ", 2},
       {"down and up keep the column", "aaa\naa\naaaaa", 2, {down, down}, "aaa\naa\naaaaa", 9},
+      {"up after select all starts from the end", "abcdef\nabcdef\nabcdef", 1, {down, selectAll, up},
+       "abcdef\nabcdef\nabcdef", 13},
       {"up on the first line goes to its start", "aaa\naa", 2, {up}, "aaa\naa", 0},
       {"home and end of the line", "ab\ncd", 4, {home, z, end, z}, "ab\nZcdZ", 7},
       {"undo of typing", "x", 1, {a, a, undo}, "x", 1},

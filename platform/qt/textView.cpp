@@ -77,6 +77,7 @@ int TextView::rowHeight() const { return std::max(1, QFontMetrics(font()).lineSp
 int TextView::visibleRows() const { return std::max(1, viewport()->height() / rowHeight()); }
 
 void TextView::forgetLayout() {
+  column_ = -1;  // an x of the old layout
   widestShown_ = 0;
   stretches_.clear();
   stretchStarts_.clear();
@@ -593,7 +594,7 @@ void TextView::keyPressEvent(QKeyEvent* event) {
     edited();
   };
   auto vertical = [&](int rows) {
-    if (column_ < 0) column_ = xOfCursor();
+    if (column_ < 0 || columnCursor_ != cursor) column_ = xOfCursor();  // the cursor was moved otherwise
     Row r = rowOf(cursor);
     bool moved = false;
     for (; rows > 0 && nextRow(r); --rows) moved = true;
@@ -601,6 +602,7 @@ void TextView::keyPressEvent(QKeyEvent* event) {
     std::size_t pos = rows > 0 ? text.size() : 0;
     if (moved || rows == 0) pos = wrap_ ? posInRowAt(r, column_) : posInLineAt(r.line, column_);
     moveCursor(pos, shift, true);
+    columnCursor_ = edit_.cursor();
   };
 
   if (event->matches(QKeySequence::Copy) || (key == Qt::Key_Insert && mods == Qt::ControlModifier)) {

@@ -131,6 +131,7 @@ class TextView : public QAbstractScrollArea {
   qreal horizontal_ = 0;
   qreal widestShown_ = 0;  // without wrap: the right end of the widest line placed so far
   qreal column_ = -1;  // the x that up and down keep, -1 when none
+  std::size_t columnCursor_ = 0;  // where up or down left the cursor: column_ holds only there
   std::map<std::pair<std::size_t, std::size_t>, std::unique_ptr<Stretch>> stretches_;
   std::map<std::size_t, std::vector<std::size_t>> stretchStarts_;
   std::map<std::size_t, std::vector<qreal>> stretchOffsets_;
