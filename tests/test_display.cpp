@@ -363,7 +363,8 @@ TEST_F(Display, KeysEditTheText) {
       up{Qt::Key_Up, Qt::NoModifier, ""}, home{Qt::Key_Home, Qt::NoModifier, ""},
       end{Qt::Key_End, Qt::NoModifier, ""}, z{Qt::Key_Z, Qt::NoModifier, "Z"}, undo{Qt::Key_Z, Qt::ControlModifier, ""},
       altS{Qt::Key_S, Qt::AltModifier, "s"}, a{Qt::Key_A, Qt::NoModifier, "a"}, tab{Qt::Key_Tab, Qt::NoModifier, "\t"},
-      selectAll{Qt::Key_A, Qt::ControlModifier, ""};
+      selectAll{Qt::Key_A, Qt::ControlModifier, ""}, emoji{Qt::Key_unknown, Qt::NoModifier, "\xF0\x9F\x98\x80"},
+      nonJoiner{Qt::Key_unknown, Qt::NoModifier, "\xE2\x80\x8C"};
   struct Row {
     const char* name;
     std::string text;
@@ -388,6 +389,8 @@ TEST_F(Display, KeysEditTheText) {
       {"undo of typing", "x", 1, {a, a, undo}, "x", 1},
       {"alt with a letter types nothing", "x", 1, {altS}, "x", 1},
       {"tab types a tab, it does not move the focus", "x", 1, {tab}, "x\t", 2},
+      {"a character beyond the first plane and a zero-width non-joiner", "x", 1, {emoji, nonJoiner},
+       "x\xF0\x9F\x98\x80\xE2\x80\x8C", 8},
   };
   QWidget* view = editOf(display);
   for (const Row& row : rows) {
@@ -396,7 +399,7 @@ TEST_F(Display, KeysEditTheText) {
     display.addAsLast(row.text.c_str());
     display.setCursorPosition(row.cursor);
     for (const Key& key : row.keys) {
-      QKeyEvent press(QEvent::KeyPress, key.key, key.modifiers, QString::fromLatin1(key.text));
+      QKeyEvent press(QEvent::KeyPress, key.key, key.modifiers, QString::fromUtf8(key.text));
       QApplication::sendEvent(view, &press);
     }
     EXPECT_EQ(display.text().str(), row.after);

@@ -29,6 +29,17 @@ bool isWordByte(char c) {
   return u >= 0x80 || std::isalnum(u) || c == '_';
 }
 
+// Text a key types: printable, a character beyond the first plane (two units), or an invisible format
+// character such as the zero-width non-joiner that some keyboards have a key for.
+bool isTypedText(const QString& text) {
+  if (text.isEmpty()) return false;
+  const QChar first = text.at(0);
+  if (first.isHighSurrogate()) {
+    return text.size() > 1 && text.at(1).isLowSurrogate() && QChar::isPrint(QChar::surrogateToUcs4(first, text.at(1)));
+  }
+  return first.isPrint() || first.category() == QChar::Other_Format;
+}
+
 }  // namespace
 
 TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -652,8 +663,7 @@ void TextView::keyPressEvent(QKeyEvent* event) {
   } else if (key == Qt::Key_Tab && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
     edit_.replaceSelection("\t", true);
     edited();
-  } else if (!event->text().isEmpty() && event->text().at(0).isPrint() &&
-             !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+  } else if (isTypedText(event->text()) && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
     edit_.replaceSelection(event->text().toUtf8().toStdString(), true);
     edited();
   } else {
