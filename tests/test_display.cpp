@@ -11,6 +11,7 @@
 #include <QPalette>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QThread>
 #include <atomic>
 #include <cstdlib>
@@ -489,6 +490,48 @@ TEST_F(Display, ScrollBarReachesTheEndOfAWideLine) {
   EXPECT_GE(view->horizontalScrollBar()->maximum() + view->viewport()->width(), wide);
 }
 
+// The view scrolls no further than to show the last row at its bottom: a text that fits has no
+// scroll range, and the wheel or the scroll bar at its end shows the last full screen.
+TEST_F(Display, ScrollingStopsWithTheLastRowAtTheBottom) {
+  QAbstractScrollArea* view = editOf(display);
+  view->resize(300, 200);
+  display.show();
+  const int row = QFontMetrics(view->font()).lineSpacing();
+  auto lineAtTop = [&] {
+    const QPointF at(2, row / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, view->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &press);
+    return display.cursorLinePosition();
+  };
+  auto wheelDown = [&] {
+    const QPointF at(2, 2);
+    QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120 * 100), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+  };
+  std::string lines;
+  for (int i = 0; i < 100; ++i) lines += "line " + std::to_string(i) + "\n";
+  for (bool wrap : {false, true}) {
+    SCOPED_TRACE(wrap);
+    display.enableWordWrap(wrap);
+    display.removeAll();
+    display.addAsLast("one\ntwo\nthree");
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
+    wheelDown();
+    EXPECT_EQ(lineAtTop(), 0u);
+
+    display.removeAll();
+    display.addAsLast(lines.c_str());  // 101 lines, the last one empty
+    const unsigned long shown = static_cast<unsigned long>(view->viewport()->height() / row);
+    wheelDown();
+    EXPECT_EQ(lineAtTop(), 101 - shown);
+    view->verticalScrollBar()->setValue(0);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    EXPECT_EQ(lineAtTop(), 101 - shown);
+  }
+}
+
 TEST_F(Display, HoldingTheRefreshSuspendsPaintingUntilReleased) {
   struct PaintCounter : QObject {
     int paints = 0;
@@ -516,6 +559,8 @@ TEST_F(Display, HoldingTheRefreshSuspendsPaintingUntilReleased) {
 }
 
 TEST_F(Display, WorkerCallCompletesOnTheUserInterfaceThreadBeforeItReturns) {
+  editOf(display)->resize(200, 10);  // one row: a second line gives the scroll bar a range
+  display.show();
   std::vector<QThread*> changedOn;
   QObject::connect(editOf(display)->verticalScrollBar(), &QScrollBar::rangeChanged,
                    [&] { changedOn.push_back(QThread::currentThread()); });

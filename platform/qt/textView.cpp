@@ -116,12 +116,12 @@ const std::vector<std::size_t>& TextView::rowStarts() {
   return rowStarts_;
 }
 
-std::size_t TextView::scrollValueOfTop() {
+std::size_t TextView::scrollValueOf(const Row& top) {
   rowStarts();
-  std::size_t value = rowStarts_[top_.line];
-  const std::vector<std::size_t>& starts = stretchStarts(top_.line);
-  for (std::size_t i = 0; i < top_.stretch; ++i) value += estimatedRows(starts[i + 1] - starts[i]);
-  return std::min(value + static_cast<std::size_t>(top_.row), rowStarts_[top_.line + 1] - 1);
+  std::size_t value = rowStarts_[top.line];
+  const std::vector<std::size_t>& starts = stretchStarts(top.line);
+  for (std::size_t i = 0; i < top.stretch; ++i) value += estimatedRows(starts[i + 1] - starts[i]);
+  return std::min(value + static_cast<std::size_t>(top.row), rowStarts_[top.line + 1] - 1);
 }
 
 TextView::Row TextView::topOfScrollValue(std::size_t value) {
@@ -242,6 +242,8 @@ TextView::Row TextView::rowOf(std::size_t pos) {
 void TextView::clampTop() {
   const std::size_t lines = edit_.text().lineCount();
   if (top_.line >= lines) top_ = {lines - 1, 0, 0};
+  const Row last = lastTop();
+  if (last < top_) top_ = last;
   if (!wrap_) {
     top_.stretch = 0;
     top_.row = 0;
@@ -249,6 +251,18 @@ void TextView::clampTop() {
   }
   if (top_.stretch >= stretchStarts(top_.line).size()) top_ = {top_.line, 0, 0};
   top_.row = std::min(top_.row, stretch(top_.line, top_.stretch).rows - 1);
+}
+
+TextView::Row TextView::lastTop() {
+  const std::size_t lines = edit_.text().lineCount();
+  Row r{lines - 1, 0, 0};
+  if (wrap_) {
+    r.stretch = stretchStarts(r.line).size() - 1;
+    r.row = stretch(r.line, r.stretch).rows - 1;
+  }
+  for (int i = 1; i < visibleRows() && prevRow(r); ++i) {
+  }
+  return r;
 }
 
 std::vector<TextView::Placed> TextView::placed() {
@@ -416,12 +430,13 @@ std::size_t TextView::posInLineAt(std::size_t line, qreal x) {
 void TextView::updateScrollBars() {
   syncing_ = true;
   const TextBuffer& text = edit_.text();
+  clampTop();
+  const Row last = lastTop();
   if (scrollsByRows()) {
-    clampTop();
-    verticalScrollBar()->setRange(0, static_cast<int>(std::min<std::size_t>(rowStarts().back() - 1, INT_MAX)));
-    verticalScrollBar()->setValue(static_cast<int>(std::min<std::size_t>(scrollValueOfTop(), INT_MAX)));
+    verticalScrollBar()->setRange(0, static_cast<int>(std::min<std::size_t>(scrollValueOf(last), INT_MAX)));
+    verticalScrollBar()->setValue(static_cast<int>(std::min<std::size_t>(scrollValueOf(top_), INT_MAX)));
   } else {
-    verticalScrollBar()->setRange(0, static_cast<int>(std::min<std::size_t>(text.lineCount() - 1, INT_MAX)));
+    verticalScrollBar()->setRange(0, static_cast<int>(std::min<std::size_t>(last.line, INT_MAX)));
     verticalScrollBar()->setValue(static_cast<int>(std::min<std::size_t>(top_.line, INT_MAX)));
   }
   verticalScrollBar()->setPageStep(visibleRows());

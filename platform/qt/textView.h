@@ -104,12 +104,14 @@ class TextView : public QAbstractScrollArea {
   std::size_t posInRowAt(const Row& r, qreal x);
   std::size_t posInLineAt(std::size_t line, qreal x);
   void clampTop();
+  // The top that shows the text's last row at the bottom of the view: the furthest the view scrolls.
+  Row lastTop();
   void forgetLayout();
   void updateScrollBars();
   bool scrollsByRows() const;
   std::size_t estimatedRows(std::size_t bytes) const;
   const std::vector<std::size_t>& rowStarts();
-  std::size_t scrollValueOfTop();
+  std::size_t scrollValueOf(const Row& top);
   Row topOfScrollValue(std::size_t value);
   void scrollRows(int rows);
   void moveCursor(std::size_t pos, bool select, bool keepColumn = false);
