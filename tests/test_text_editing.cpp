@@ -118,7 +118,10 @@ TEST(TextEditing, StepsAndTypingUndoAsOne) {
   edit.resetChanged();
 
   edit.beginStep();  // a file going in piece by piece
-  for (const char* piece : {"one\n", "two\n", "three"}) edit.insert(edit.cursor(), piece, std::strlen(piece));
+  for (const char* piece : {"one\n", "two\n", "three"}) {
+    edit.insert(edit.cursor(), piece, std::strlen(piece));
+    EXPECT_FALSE(edit.undo()) << "an undo given while the step is open would split it";
+  }
   edit.endStep();
   EXPECT_TRUE(edit.isChanged());
   edit.setCursor(0);

@@ -82,7 +82,9 @@ void TextEditing::replaceSelection(const std::string& bytes, bool typing) {
 }
 
 bool TextEditing::undo() {
-  if (history_.empty()) return false;
+  // An open step is an edit of the program's still going on (a report or a file-name list going in);
+  // undoing part of it would leave the rest joined to the step before.
+  if (history_.empty() || inStep()) return false;
   bool more = true;
   while (more && !history_.empty()) {
     Edit edit = std::move(history_.back());

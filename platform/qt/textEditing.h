@@ -40,6 +40,7 @@ class TextEditing {
     if (openSteps_ > 0) --openSteps_;
   }
   bool inStep() const { return openSteps_ > 0; }
+  // Takes back the last step; false, changing nothing, when there is none or a step is open.
   bool undo();
   // All text gone, the undo history with it; the text counts as unchanged.
   void clear();
