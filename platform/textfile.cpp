@@ -23,6 +23,8 @@ struct TextFile {
   std::size_t start = 0;  // reading: the next byte of buf to hand out
   std::size_t length = 0;  // bytes in buf: translated text to hand out, or text to write
   int error = 0;  // writing: the errno of the first write that failed
+  std::uint64_t sizeAtOpen = 0;  // reading: the file's size when it was opened
+  std::uint64_t bytesRead = 0;  // reading: the file's bytes read so far
   FileIdentity identity;
   char buf[textBufferSize];
 };
@@ -39,6 +41,7 @@ TextFile* newStream() {
   file->atEnd = file->failed = file->heldCr = false;
   file->start = file->length = 0;
   file->error = 0;
+  file->bytesRead = 0;
   return file;
 }
 
@@ -94,6 +97,14 @@ std::size_t readTranslated(TextFile* file, char* dest, std::size_t capacity) {
       return held;
     }
     const std::size_t length = translateCrLf(dest, held + static_cast<std::size_t>(got), &file->heldCr);
+    // A short read that reaches the size the file had when opened is its end: the read that would
+    // only say so is saved, one system call of each file searched. A kernel file that shows no size
+    // is read until a read gives nothing.
+    file->bytesRead += static_cast<std::uint64_t>(got);
+    if (static_cast<std::size_t>(got) < capacity - held && file->sizeAtOpen > 0 &&
+        file->bytesRead >= file->sizeAtOpen && !file->heldCr) {
+      file->atEnd = true;
+    }
     if (length != 0) return length;
   }
 }
@@ -197,6 +208,7 @@ TextFile* textOpenDescriptor(int fd, bool writing) {
   }
   file->fd = fd;
   file->writing = writing;
+  file->sizeAtOpen = static_cast<std::uint64_t>(status.st_size);
   file->identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
   return file;
 }
