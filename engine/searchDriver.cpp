@@ -26,6 +26,8 @@ namespace {
 
 constexpr long secondsPerDay = 86400;
 
+std::uint64_t reportSizeLimit = IMultiLineEdit::maxFileBytes;
+
 long secondsSinceMidnight(const LocalTime& time) {
   return (time.hour * 3600L + time.minute * 60L + time.second) % secondsPerDay;
 }
@@ -115,6 +117,10 @@ void showReport(SearchWindow* window) {
 
 }  // namespace
 
+void setReportSizeLimitForTest(std::uint64_t limit) {
+  reportSizeLimit = limit != 0 ? limit : IMultiLineEdit::maxFileBytes;
+}
+
 bool searchMustEnd() { return stopRequested != 0 || (reportFile != nullptr && textError(reportFile) != 0); }
 
 void performSearch(SearchWindow* window) {
@@ -137,6 +143,7 @@ void performSearch(SearchWindow* window) {
     searchRunning = 0;
     return;
   }
+  textLimitSize(reportFile, reportSizeLimit);
   window->reportOpened = true;
 
   // A mask names the files of each directory; one with a "/" would pair one file's entry with

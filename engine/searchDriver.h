@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/directoryWalk.h"
 
@@ -20,6 +21,10 @@ extern char pathBuffer[pathBufferSize];        // dir_text; the walk appends to 
 // reportFileName, or a name beside it when another program holds that one (platform/reportFile.h).
 extern TextFile* reportFile;
 constexpr const char reportFileName[] = "__tmp__";
+
+// A report never grows past what the display takes in: a search that reaches this many bytes ends as
+// one whose report could not be written whole. A test may lower it; 0 gives the display's limit back.
+void setReportSizeLimitForTest(std::uint64_t limit);
 
 // True once the running search must end early: a stop was requested, or the report stream has failed.
 bool searchMustEnd();

@@ -25,6 +25,8 @@ struct TextFile {
   int error = 0;  // writing: the errno of the first write that failed
   std::uint64_t sizeAtOpen = 0;  // reading: the file's size when it was opened
   std::uint64_t bytesRead = 0;  // reading: the file's bytes read so far
+  std::uint64_t bytesWritten = 0;  // writing: the bytes that reached the file
+  std::uint64_t sizeLimit = UINT64_MAX;  // writing: the most the file may take
   FileIdentity identity;
   char buf[textBufferSize];
 };
@@ -42,6 +44,8 @@ TextFile* newStream() {
   file->start = file->length = 0;
   file->error = 0;
   file->bytesRead = 0;
+  file->bytesWritten = 0;
+  file->sizeLimit = UINT64_MAX;
   return file;
 }
 
@@ -132,10 +136,16 @@ bool writeAll(int fd, const char* bytes, std::size_t count) {
 
 bool flushBuffer(TextFile* file) {
   if (file->length == 0 || file->failed) return !file->failed;
-  if (!writeAll(file->fd, file->buf, file->length)) {
+  const std::uint64_t room = file->sizeLimit - file->bytesWritten;
+  const std::size_t fits = file->length < room ? file->length : static_cast<std::size_t>(room);
+  if (!writeAll(file->fd, file->buf, fits)) {
     file->failed = true;
     file->error = errno;
+  } else if (fits < file->length) {
+    file->failed = true;
+    file->error = EFBIG;
   }
+  file->bytesWritten += fits;
   file->length = 0;
   return !file->failed;
 }
@@ -308,6 +318,10 @@ FileIdentity textIdentity(const TextFile* file) { return file != nullptr ? file-
 int textError(const TextFile* file) {
   if (file == nullptr) return EBADF;
   return file->failed && file->writing ? file->error : 0;
+}
+
+void textLimitSize(TextFile* file, std::uint64_t limit) {
+  if (file != nullptr && file->writing) file->sizeLimit = limit;
 }
 
 int removeFile(const char* path) { return std::remove(path); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/fileIdentity.h"
 
@@ -32,6 +33,9 @@ std::size_t textRead(TextFile* file, char* buffer, std::size_t size);
 FileIdentity textIdentity(const TextFile* file);
 // Writing: 0 while every write has reached the file, else the errno of the first that did not.
 int textError(const TextFile* file);
+// Writing: the file may grow to at most limit bytes; a write past it writes what fits and then fails
+// as a file-size limit makes it fail (EFBIG).
+void textLimitSize(TextFile* file, std::uint64_t limit);
 
 // printf into the stream; returns the number of bytes of text (before CR LF expansion) or -1.
 int textPrintf(TextFile* file, const char* format, ...) __attribute__((format(printf, 2, 3)));

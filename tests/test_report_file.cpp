@@ -274,9 +274,14 @@ TEST(ReportFile, AReportThatCannotBeWrittenWholeIsNeverShownAsFinished) {
   window.menuBar.uncheckItem(MI_KEEP_RESULTS);
 
   // 0: nothing can be written; 100: the header is cut at the last flush; 70000: the second of the
-  // report's writes fails while the walk runs.
-  for (const rlim_t limit : {rlim_t{0}, rlim_t{100}, rlim_t{70000}}) {
-    SCOPED_TRACE(limit);
+  // report's writes fails while the walk runs. The limit is the system's file-size limit, or the size
+  // the display takes in, which a report never passes.
+  const struct {
+    rlim_t limit;
+    bool displayLimit;
+  } rows[] = {{0, false}, {100, false}, {70000, false}, {100, true}, {70000, true}};
+  for (const auto& [limit, displayLimit] : rows) {
+    SCOPED_TRACE(std::to_string(limit) + (displayLimit ? ", the display's limit" : ", the system's limit"));
     TempDir scratch;
     TempDir out;
     ScopedCurrentDir cwd(scratch.path());
@@ -286,7 +291,11 @@ TEST(ReportFile, AReportThatCannotBeWrittenWholeIsNeverShownAsFinished) {
       window.windowTitle.setViewText("");
       applyOptions({.path = root});
       const rlimit limited{limit, RLIM_INFINITY};
-      if (setrlimit(RLIMIT_FSIZE, &limited) != 0) return 2;
+      if (displayLimit) {
+        setReportSizeLimitForTest(limit);
+      } else if (setrlimit(RLIMIT_FSIZE, &limited) != 0) {
+        return 2;
+      }
       runSearchJob(&window);
       const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
       if (setrlimit(RLIMIT_FSIZE, &unlimited) != 0) return 3;
