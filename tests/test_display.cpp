@@ -615,7 +615,7 @@ TEST_F(Display, ColoursAndFont) {
 TEST_F(Display, FixedWidthDefaultFontAndTabStopsOfEightCharacters) {
   const QFontInfo shown(editOf(display)->font());
   const QFontInfo desktopFixed(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  EXPECT_TRUE(shown.fixedPitch()) << shown.family().toStdString();
+  EXPECT_TRUE(hasEvenAdvances(editOf(display)->font())) << shown.family().toStdString();
   EXPECT_EQ(shown.family().toStdString(), desktopFixed.family().toStdString());
   EXPECT_EQ(shown.pointSize(), desktopFixed.pointSize());
   EXPECT_EQ(IFont(&display), IFont());  // the font made without a window is the same

@@ -25,6 +25,7 @@
 #include "platform/beep.h"
 #include "platform/profileFormat.h"
 #include "res/amle.h"
+#include "support/displayFont.h"
 #include "support/fixtures.h"
 #include "support/modal.h"
 
@@ -215,7 +216,7 @@ TEST_F(SettingsTest, ASaveRightAfterStartUpWritesTheFontTheDisplayShows) {
   EXPECT_EQ(keys.at("FontFace"), shown.name().str());
   EXPECT_EQ(keys.at("FontSize"), le32(static_cast<std::int32_t>(shown.pointSize())));
   const QFont saved(QString::fromStdString(keys.at("FontFace")), static_cast<int>(shown.pointSize()));
-  EXPECT_TRUE(QFontInfo(saved).fixedPitch()) << keys.at("FontFace");
+  EXPECT_TRUE(hasEvenAdvances(saved)) << keys.at("FontFace");
 }
 
 TEST_F(SettingsTest, StoredValuesAreTakenAsTheyStand) {

@@ -25,6 +25,17 @@ inline double shownTabWidth(IMultiLineEdit& display) {
   return afterTab - lineStart;
 }
 
+// Whether every character of a report line takes the same width in font: what makes columns line up.
+// (QFontInfo::fixedPitch is no test of it: it says false for some fixed-width faces.)
+inline bool hasEvenAdvances(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  const qreal width = metrics.horizontalAdvance(QLatin1Char(' '));
+  for (const char c : {'i', 'W', 'm', '0', '.', '|', '/'}) {
+    if (qAbs(metrics.horizontalAdvance(QLatin1Char(c)) - width) > 0.01) return false;
+  }
+  return width > 0;
+}
+
 inline double eightCharacterWidths(IMultiLineEdit& display) {
   return 8 * QFontMetricsF(editOf(display)->font()).horizontalAdvance(QLatin1Char(' '));
 }
