@@ -169,9 +169,7 @@ IWindow* IFrameWindow::client() const {
 }
 
 IFrameWindow& IFrameWindow::setIcon(unsigned long iconResourceId) {
-  ensureQtApplication();
-  QCoreApplication* app = QCoreApplication::instance();
-  if (QThread::currentThread() == app->thread()) {
+  if (onUserInterfaceThread()) {
     {
       std::lock_guard<std::mutex> lock(pendingIconsMutex);
       pendingIcons.erase(this);  // this change comes after the pending one
@@ -186,7 +184,7 @@ IFrameWindow& IFrameWindow::setIcon(unsigned long iconResourceId) {
     if (posted) return *this;
   }
   QMetaObject::invokeMethod(
-      app,
+      QCoreApplication::instance(),
       [this] {
         unsigned long id;
         {

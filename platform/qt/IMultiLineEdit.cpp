@@ -72,8 +72,6 @@ class ClickFilter : public QObject {
 // thread, and between two pieces the window answers.
 constexpr std::size_t pieceBytes = std::size_t{4} << 20;
 
-bool onUserInterfaceThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
-
 // Lets the window answer between two pieces when a file goes in or out on the user-interface thread:
 // it repaints and its timers run, while the user's keys and clicks wait for the end, so no command
 // (another load, a search, an exit) runs in the middle of this one.

@@ -21,13 +21,16 @@ void ensureQtApplication() {
   }
 }
 
-void onUiThread(const std::function<void()>& op) {
+bool onUserInterfaceThread() {
   ensureQtApplication();
-  QCoreApplication* app = QCoreApplication::instance();
-  if (QThread::currentThread() == app->thread()) {
+  return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+void onUiThread(const std::function<void()>& op) {
+  if (onUserInterfaceThread()) {
     op();
   } else {
-    QMetaObject::invokeMethod(app, [&op] { op(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&op] { op(); }, Qt::BlockingQueuedConnection);
   }
 }
 

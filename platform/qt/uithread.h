@@ -4,6 +4,9 @@
 #include <functional>
 #include <type_traits>
 
+// Whether the calling thread is the user-interface thread (the application object is made if need be).
+bool onUserInterfaceThread();
+
 // Runs op on the user-interface thread: directly when called there, else as a blocking queued call
 // that returns when op is done. The user-interface thread never waits for a worker.
 void onUiThread(const std::function<void()>& op);
