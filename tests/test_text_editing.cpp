@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/textEditing.h"
+#include "platform/qt/display/textEditing.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "platform/IException.h"
 #include "platform/IResourceLibrary.h"
-#include "platform/qt/byteText.h"
+#include "platform/qt/display/byteText.h"
 #include "platform/qt/dialogWidget.h"
 #include "platform/qt/events.h"
 #include "platform/qt/frameWidget.h"

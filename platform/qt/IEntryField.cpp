@@ -4,7 +4,7 @@
 #include <QValidator>
 #include <algorithm>
 
-#include "platform/qt/byteText.h"
+#include "platform/qt/display/byteText.h"
 #include "platform/qt/native.h"
 #include "platform/qt/window.h"
 

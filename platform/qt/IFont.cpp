@@ -2,7 +2,7 @@
 
 #include <QFontInfo>
 
-#include "platform/qt/byteText.h"
+#include "platform/qt/display/byteText.h"
 #include "platform/qt/displayFont.h"
 #include "platform/qt/window.h"
 

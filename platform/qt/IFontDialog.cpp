@@ -3,7 +3,7 @@
 #include <QFontDialog>
 #include <QFontInfo>
 
-#include "platform/qt/byteText.h"
+#include "platform/qt/display/byteText.h"
 #include "platform/qt/frameWidget.h"
 #include "platform/qt/window.h"
 

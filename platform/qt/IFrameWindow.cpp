@@ -12,7 +12,7 @@
 
 #include "platform/IResourceLibrary.h"
 #include "platform/qt/acceleratorKeys.h"
-#include "platform/qt/byteText.h"
+#include "platform/qt/display/byteText.h"
 #include "platform/qt/frameWidget.h"
 #include "platform/qt/window.h"
 

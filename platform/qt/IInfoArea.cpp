@@ -2,7 +2,7 @@
 
 #include <QStatusBar>
 
-#include "platform/qt/byteText.h"
+#include "platform/qt/display/byteText.h"
 #include "platform/qt/frameWidget.h"
 #include "platform/qt/uithread.h"
 

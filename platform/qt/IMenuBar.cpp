@@ -9,7 +9,7 @@
 
 #include "platform/IFrameWindow.h"
 #include "platform/IResourceLibrary.h"
-#include "platform/qt/byteText.h"
+#include "platform/qt/display/byteText.h"
 #include "platform/qt/events.h"
 #include "platform/qt/frameWidget.h"
 #include "platform/qt/menuBarWidget.h"

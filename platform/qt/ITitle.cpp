@@ -1,7 +1,7 @@
 #include "platform/ITitle.h"
 
 #include "platform/IResourceLibrary.h"
-#include "platform/qt/byteText.h"
+#include "platform/qt/display/byteText.h"
 #include "platform/qt/frameWidget.h"
 #include "platform/qt/uithread.h"
 

@@ -6,7 +6,7 @@
 
 #include "platform/IMultiLineEdit.h"
 #include "platform/qt/native.h"
-#include "platform/qt/textView.h"
+#include "platform/qt/display/textView.h"
 
 inline TextView* editOf(IMultiLineEdit& display) { return static_cast<TextView*>(display.native()->widget); }
 

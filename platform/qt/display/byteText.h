@@ -28,6 +28,8 @@ inline IString bytesFromText(const QString& text) {
 
 // The length of the valid UTF-8 sequence at p (at most n bytes), 0 when there is none.
 std::size_t utf8Length(const unsigned char* p, std::size_t n);
+// Whether c continues a UTF-8 sequence rather than starting one.
+inline bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // Appends bytes to out with CR LF, a lone CR and a lone LF each turned into one "\n". For text that
 // comes in pieces: afterCR carries from one piece to the next whether the last byte was a CR.

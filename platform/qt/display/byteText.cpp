@@ -1,4 +1,4 @@
-#include "platform/qt/byteText.h"
+#include "platform/qt/display/byteText.h"
 
 #include <cstring>
 

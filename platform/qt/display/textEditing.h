@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/textBuffer.h"
+#include "platform/qt/display/textBuffer.h"
 
 class TextEditing {
  public:

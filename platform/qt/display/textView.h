@@ -2,7 +2,8 @@
 // QTextLayout); a line longer than a few thousand bytes is laid out in stretches, only those on
 // screen. The vertical scroll bar counts lines; with word wrap the top may stand inside a line, and
 // for a text of not too many lines the scroll bar counts its rows as estimated from line lengths.
-// Private to the layer.
+// Its members are defined by concern in textView.cpp and textViewLayout, -Scroll, -Paint,
+// -Clipboard and -Input.cpp. Private to the layer.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -15,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/qt/textEditing.h"
+#include "platform/qt/display/textEditing.h"
 
 class TextView : public QAbstractScrollArea {
  public:
@@ -86,11 +87,12 @@ class TextView : public QAbstractScrollArea {
     Row first;
   };
 
+  static constexpr qreal margin = 4;  // between the text and the view's left and right edges
+
+  // Layout (textViewLayout.cpp).
+  int rowHeight() const;
+  void forgetLayout();
   const std::vector<std::size_t>& stretchStarts(std::size_t line);
-  // Without wrap: where each stretch of the line begins, and where the last ends, estimated from its
-  // characters (a tab as a whole tab stop), so that no stretch off screen is laid out. Exact for a
-  // fixed-width font and text without tabs.
-  const std::vector<qreal>& stretchOffsets(std::size_t line);
   Stretch& stretch(std::size_t line, std::size_t index);
   int unitOf(const Stretch& s, std::size_t pos) const;
   std::size_t posOf(const Stretch& s, int unit) const { return s.start + s.unitByte[static_cast<std::size_t>(unit)]; }
@@ -98,29 +100,39 @@ class TextView : public QAbstractScrollArea {
   bool prevRow(Row& r);
   Row rowOf(std::size_t pos);
   std::vector<Placed> placed();
-  bool holdsCursor(const Placed& p) const;
+  // Without wrap: where each stretch of the line begins, and where the last ends, estimated from its
+  // characters (a tab as a whole tab stop), so that no stretch off screen is laid out. Exact for a
+  // fixed-width font and text without tabs.
+  const std::vector<qreal>& stretchOffsets(std::size_t line);
   std::size_t posAt(QPointF point);
   qreal xOfCursor();
   std::size_t posInRowAt(const Row& r, qreal x);
   std::size_t posInLineAt(std::size_t line, qreal x);
-  void clampTop();
-  // The top that shows the text's last row at the bottom of the view: the furthest the view scrolls.
-  Row lastTop();
-  void forgetLayout();
-  void updateScrollBars();
+
+  // Scrolling (textViewScroll.cpp).
+  int visibleRows() const;
   bool scrollsByRows() const;
   std::size_t estimatedRows(std::size_t bytes) const;
   const std::vector<std::size_t>& rowStarts();
   std::size_t scrollValueOf(const Row& top);
   Row topOfScrollValue(std::size_t value);
+  void clampTop();
+  // The top that shows the text's last row at the bottom of the view: the furthest the view scrolls.
+  Row lastTop();
+  void updateScrollBars();
   void scrollRows(int rows);
-  void moveCursor(std::size_t pos, bool select, bool keepColumn = false);
-  void restartBlink();
+
+  // Painting (textViewPaint.cpp).
+  bool holdsCursor(const Placed& p) const;
+
+  // The clipboard (textViewClipboard.cpp).
   void offerSelection();
   void insertClipboardText(const QString& text);
+
+  // The view itself (textView.cpp).
+  void moveCursor(std::size_t pos, bool select, bool keepColumn = false);
+  void restartBlink();
   void edited();
-  int visibleRows() const;
-  int rowHeight() const;
 
   TextEditing edit_;
   bool wrap_ = false;

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "platform/fileBytes.h"
-#include "platform/qt/byteText.h"
+#include "platform/qt/display/byteText.h"
 #include "platform/qt/displayFont.h"
 #include "platform/qt/events.h"
 #include "platform/qt/printer.h"
-#include "platform/qt/textView.h"
+#include "platform/qt/display/textView.h"
 #include "platform/qt/window.h"
 
 namespace {

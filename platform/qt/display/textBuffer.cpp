@@ -1,4 +1,4 @@
-#include "platform/qt/textBuffer.h"
+#include "platform/qt/display/textBuffer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/qt/textEditing.h"
+#include "platform/qt/display/textEditing.h"
 
 #include <algorithm>
 

@@ -1,0 +1,200 @@
+// Input: keys, the input method, the mouse (marking, the middle-click paste) and the wheel.
+#include "platform/qt/display/textView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <algorithm>
+#include <cctype>
+
+#include "platform/qt/display/byteText.h"
+
+namespace {
+
+bool isWordByte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 0x80 || std::isalnum(u) || c == '_';
+}
+
+// Text a key types: printable, a character beyond the first plane (two units), or an invisible format
+// character such as the zero-width non-joiner that some keyboards have a key for.
+bool isTypedText(const QString& text) {
+  if (text.isEmpty()) return false;
+  const QChar first = text.at(0);
+  if (first.isHighSurrogate()) {
+    return text.size() > 1 && text.at(1).isLowSurrogate() && QChar::isPrint(QChar::surrogateToUcs4(first, text.at(1)));
+  }
+  return first.isPrint() || first.category() == QChar::Other_Format;
+}
+
+}  // namespace
+
+void TextView::keyPressEvent(QKeyEvent* event) {
+  if (busy_) return;
+  const TextBuffer& text = edit_.text();
+  const std::size_t cursor = edit_.cursor();
+  const Qt::KeyboardModifiers mods = event->modifiers();
+  const bool shift = mods & Qt::ShiftModifier;
+  const bool ctrl = mods & Qt::ControlModifier;
+  const int key = event->key();
+  auto charBefore = [&](std::size_t pos) {
+    if (pos == 0) return pos;
+    std::size_t back = pos - 1;
+    while (back > 0 && pos - back < 4 && isContinuation(text.at(back))) --back;
+    const std::string bytes = text.slice(back, pos - back);
+    return utf8Length(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == pos - back ? back
+                                                                                                         : pos - 1;
+  };
+  auto charAfter = [&](std::size_t pos) {
+    if (pos >= text.size()) return text.size();
+    const std::string bytes = text.slice(pos, 4);
+    return pos + std::max<std::size_t>(1, utf8Length(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+  };
+  auto wordBefore = [&](std::size_t pos) {
+    while (pos > 0 && !isWordByte(text.at(pos - 1))) --pos;
+    while (pos > 0 && isWordByte(text.at(pos - 1))) --pos;
+    return pos;
+  };
+  auto wordAfter = [&](std::size_t pos) {
+    while (pos < text.size() && isWordByte(text.at(pos))) ++pos;
+    while (pos < text.size() && !isWordByte(text.at(pos))) ++pos;
+    return pos;
+  };
+  auto removeOr = [&](std::size_t from, std::size_t to) {
+    if (edit_.hasSelection()) {
+      edit_.replaceSelection({});
+    } else if (from < to) {
+      edit_.erase(from, to - from);
+    }
+    edited();
+  };
+  auto vertical = [&](int rows) {
+    if (column_ < 0 || columnCursor_ != cursor) column_ = xOfCursor();  // the cursor was moved otherwise
+    Row r = rowOf(cursor);
+    bool moved = false;
+    for (; rows > 0 && nextRow(r); --rows) moved = true;
+    for (; rows < 0 && prevRow(r); ++rows) moved = true;
+    std::size_t pos = rows > 0 ? text.size() : 0;
+    if (moved || rows == 0) pos = wrap_ ? posInRowAt(r, column_) : posInLineAt(r.line, column_);
+    moveCursor(pos, shift, true);
+    columnCursor_ = edit_.cursor();
+  };
+
+  if (event->matches(QKeySequence::Copy) || (key == Qt::Key_Insert && mods == Qt::ControlModifier)) {
+    copy();
+  } else if (event->matches(QKeySequence::Cut) || (key == Qt::Key_Delete && mods == Qt::ShiftModifier)) {
+    cut();
+  } else if (event->matches(QKeySequence::Paste) || (key == Qt::Key_Insert && mods == Qt::ShiftModifier)) {
+    paste();
+  } else if (event->matches(QKeySequence::Undo)) {
+    undo();
+  } else if (event->matches(QKeySequence::SelectAll)) {
+    edit_.select(0, text.size());
+    showCursor();
+  } else if (key == Qt::Key_Left) {
+    if (edit_.hasSelection() && !shift) {
+      moveCursor(edit_.selectionStart(), false);
+    } else {
+      moveCursor(ctrl ? wordBefore(cursor) : charBefore(cursor), shift);
+    }
+  } else if (key == Qt::Key_Right) {
+    if (edit_.hasSelection() && !shift) {
+      moveCursor(edit_.selectionEnd(), false);
+    } else {
+      moveCursor(ctrl ? wordAfter(cursor) : charAfter(cursor), shift);
+    }
+  } else if (key == Qt::Key_Up) {
+    vertical(-1);
+  } else if (key == Qt::Key_Down) {
+    vertical(1);
+  } else if (key == Qt::Key_PageUp) {
+    scrollRows(-(visibleRows() - 1));
+    vertical(-(visibleRows() - 1));
+  } else if (key == Qt::Key_PageDown) {
+    scrollRows(visibleRows() - 1);
+    vertical(visibleRows() - 1);
+  } else if (key == Qt::Key_Home) {
+    moveCursor(ctrl ? 0 : text.lineStart(text.lineOf(cursor)), shift);
+  } else if (key == Qt::Key_End) {
+    moveCursor(ctrl ? text.size() : text.lineEnd(text.lineOf(cursor)), shift);
+  } else if (key == Qt::Key_Backspace) {
+    removeOr(charBefore(cursor), cursor);
+  } else if (key == Qt::Key_Delete) {
+    removeOr(cursor, charAfter(cursor));
+  } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    edit_.replaceSelection("\n", true);
+    edited();
+  } else if (key == Qt::Key_Tab && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+    edit_.replaceSelection("\t", true);
+    edited();
+  } else if (isTypedText(event->text()) && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    edit_.replaceSelection(event->text().toUtf8().toStdString(), true);
+    edited();
+  } else {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void TextView::inputMethodEvent(QInputMethodEvent* event) {
+  if (busy_ || event->commitString().isEmpty()) return;
+  edit_.replaceSelection(event->commitString().toUtf8().toStdString(), true);
+  edited();
+}
+
+QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (query == Qt::ImEnabled) return true;
+  if (query == Qt::ImCursorRectangle) return const_cast<TextView*>(this)->cursorRect();
+  return QAbstractScrollArea::inputMethodQuery(query);
+}
+
+void TextView::mousePressEvent(QMouseEvent* event) {
+  if (busy_) return;
+  if (event->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection()) {
+    edit_.setCursor(posAt(event->position()));
+    const QString text = QApplication::clipboard()->text(QClipboard::Selection);
+    if (!text.isEmpty()) insertClipboardText(text);
+    return;
+  }
+  if (event->button() != Qt::LeftButton) return;
+  dragging_ = true;
+  moveCursor(posAt(event->position()), event->modifiers() & Qt::ShiftModifier);
+}
+
+void TextView::mouseMoveEvent(QMouseEvent* event) {
+  if (busy_ || !dragging_ || !(event->buttons() & Qt::LeftButton)) return;
+  const QPointF at = event->position();
+  if (at.y() < 0) scrollRows(-1);
+  if (at.y() > viewport()->height()) scrollRows(1);
+  const QPointF inside(at.x(), std::clamp<qreal>(at.y(), 0, viewport()->height() - 1));
+  edit_.setCursor(posAt(inside), true);
+  viewport()->update();
+}
+
+void TextView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !dragging_) return;
+  dragging_ = false;
+  offerSelection();
+}
+
+void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (busy_ || event->button() != Qt::LeftButton) return;
+  const TextBuffer& text = edit_.text();
+  std::size_t start = posAt(event->position());
+  std::size_t end = start;
+  while (start > 0 && isWordByte(text.at(start - 1))) --start;
+  while (end < text.size() && isWordByte(text.at(end))) ++end;
+  edit_.select(start, end);
+  offerSelection();
+  viewport()->update();
+}
+
+void TextView::wheelEvent(QWheelEvent* event) {
+  const QPoint delta = event->angleDelta();
+  if (delta.y() != 0) scrollRows(-delta.y() / 40);  // three rows a notch
+  if (delta.x() != 0 && !wrap_) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
+  event->accept();
+}
