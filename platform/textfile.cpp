@@ -20,8 +20,7 @@ struct TextFile {
   bool atEnd = false;  // reading: the file gave its last byte or failed
   bool failed = false;
   bool heldCr = false;  // reading: the last byte read was a CR whose partner is not read yet
-  std::size_t start = 0;  // reading: the next byte of buf to hand out
-  std::size_t length = 0;  // bytes in buf: translated text to hand out, or text to write
+  std::size_t length = 0;  // writing: bytes in buf still to write
   int error = 0;  // writing: the errno of the first write that failed
   std::uint64_t sizeAtOpen = 0;  // reading: the file's size when it was opened
   std::uint64_t bytesRead = 0;  // reading: the file's bytes read so far
@@ -41,7 +40,7 @@ TextFile* newStream() {
   if (file == nullptr) return new (std::nothrow) TextFile;
   // The buffer's old bytes stay; nothing reads them before they are overwritten.
   file->atEnd = file->failed = file->heldCr = false;
-  file->start = file->length = 0;
+  file->length = 0;
   file->error = 0;
   file->bytesRead = 0;
   file->bytesWritten = 0;
@@ -111,13 +110,6 @@ std::size_t readTranslated(TextFile* file, char* dest, std::size_t capacity) {
     }
     if (length != 0) return length;
   }
-}
-
-// Fills the buffer with the next translated text; false when none is left.
-bool refill(TextFile* file) {
-  file->start = 0;
-  file->length = readTranslated(file, file->buf, textBufferSize);
-  return file->length != 0;
 }
 
 bool writeAll(int fd, const char* bytes, std::size_t count) {
@@ -223,43 +215,10 @@ TextFile* textOpenDescriptor(int fd, bool writing) {
   return file;
 }
 
-char* textGets(char* buffer, int size, TextFile* file) {
-  if (file == nullptr || file->writing || size <= 0) {
-    errno = EBADF;
-    return nullptr;
-  }
-  const std::size_t limit = static_cast<std::size_t>(size) - 1;
-  std::size_t taken = 0;
-  while (taken < limit) {
-    if (file->start == file->length && !refill(file)) break;
-    const char* from = file->buf + file->start;
-    const std::size_t available = file->length - file->start;
-    const std::size_t wanted = limit - taken;
-    const std::size_t scan = available < wanted ? available : wanted;
-    const char* newline = static_cast<const char*>(std::memchr(from, '\n', scan));
-    const std::size_t part = newline != nullptr ? static_cast<std::size_t>(newline - from) + 1 : scan;
-    std::memcpy(buffer + taken, from, part);
-    taken += part;
-    file->start += part;
-    if (newline != nullptr) break;
-  }
-  if (taken == 0 && limit > 0) return nullptr;
-  buffer[taken] = '\0';
-  return buffer;
-}
-
 std::size_t textRead(TextFile* file, char* buffer, std::size_t size) {
   if (file == nullptr || file->writing || size < 2) {
     errno = EBADF;
     return 0;
-  }
-  if (file->start < file->length) {
-    // Text that textGets has buffered comes first.
-    const std::size_t available = file->length - file->start;
-    const std::size_t part = available < size ? available : size;
-    std::memcpy(buffer, file->buf + file->start, part);
-    file->start += part;
-    return part;
   }
   return readTranslated(file, buffer, size);
 }

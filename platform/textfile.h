@@ -9,7 +9,7 @@
 
 struct TextFile;
 
-// The size of each stream's one buffer: reads and writes reach the file in pieces of this size.
+// The size of a writing stream's buffer: writes reach the file in pieces of this size.
 constexpr std::size_t textBufferSize = 64 * 1024;
 
 // mode "r": read an existing file; mode "w": create or empty the file for writing.
@@ -21,13 +21,9 @@ TextFile* textOpen(const char* path, const char* mode);
 // on failure.
 TextFile* textOpenDescriptor(int descriptor, bool writing);
 
-// fgets' contract: reads at most size-1 bytes, stopping after the first "\n"; NUL-terminates.
-// Returns buffer, or null at the end of the file or on a read error with nothing read.
-// A read never waits: a file with nothing to give at once has ended.
-char* textGets(char* buffer, int size, TextFile* file);
-
 // Reads the next text into buffer (size at least 2), CR LF turned into "\n": as much as one read of
 // the file gives, at most size bytes. Returns the count, 0 at the end of the file or on a read error.
+// A read never waits: a file with nothing to give at once has ended.
 std::size_t textRead(TextFile* file, char* buffer, std::size_t size);
 // The file the stream is open on.
 FileIdentity textIdentity(const TextFile* file);

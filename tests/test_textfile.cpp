@@ -19,64 +19,8 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr char untouched = '\x7f';
-
-// Every piece that textGets hands out, each with its true length (a NUL byte may stand inside it).
-std::vector<std::string> readPieces(const std::string& path, int size) {
-  std::vector<std::string> pieces;
-  TextFile* file = textOpen(path.c_str(), "r");
-  EXPECT_NE(file, nullptr) << path;
-  if (file == nullptr) return pieces;
-  std::vector<char> buffer(static_cast<std::size_t>(size) + 1);
-  for (;;) {
-    std::fill(buffer.begin(), buffer.end(), untouched);
-    if (textGets(buffer.data(), size, file) == nullptr) break;
-    // The terminating NUL is the last byte written: everything behind it is still untouched.
-    std::size_t end = buffer.size() - 1;
-    while (end > 0 && buffer[end] == untouched) --end;
-    EXPECT_EQ(buffer[end], '\0');
-    EXPECT_LT(end, static_cast<std::size_t>(size));
-    pieces.emplace_back(buffer.data(), end);
-  }
-  EXPECT_EQ(textClose(file), 0);
-  return pieces;
-}
-
-TEST(TextFile, ReaderTurnsCrLfIntoNewlineAndSplitsLikeFgets) {
-  TempDir dir;
-  const std::string nearlyFull(textBufferSize - 1, 'x');  // the next byte ends the first read
-  struct Row {
-    const char* name;
-    std::string input;
-    int size;
-    std::vector<std::string> expected;
-  };
-  const Row rows[] = {
-      {"CR LF", "one\r\ntwo\r\n", 4096, {"one\n", "two\n"}},
-      {"lone CR stays", "a\rb\r\n", 4096, {"a\rb\n"}},
-      {"CR CR LF", "a\r\r\nb\n", 4096, {"a\r\n", "b\n"}},
-      {"CR LF split by a read", nearlyFull + "\r\ny\n", 2 * textBufferSize, {nearlyFull + "\n", "y\n"}},
-      {"lone CR at the end of a read", nearlyFull + "\ry\n", 2 * textBufferSize, {nearlyFull + "\ry\n"}},
-      {"CR as the last byte of a read and of the file", nearlyFull + "\r", 2 * textBufferSize, {nearlyFull + "\r"}},
-      {"line longer than a read", std::string(3 * textBufferSize, 'z') + "\r\n", 4 * textBufferSize,
-       {std::string(3 * textBufferSize, 'z') + "\n"}},
-      {"4095 characters then newline", std::string(4095, 'l') + "\nnext\n", 4096,
-       {std::string(4095, 'l'), "\n", "next\n"}},
-      {"4094 characters then newline", std::string(4094, 'l') + "\n", 4096, {std::string(4094, 'l') + "\n"}},
-      {"last line without newline", "a\nlast", 4096, {"a\n", "last"}},
-      {"NUL byte copied", "a\0b\nc\n"s, 4096, {"a\0b\n"s, "c\n"}},
-      {"0x1A is an ordinary byte", "a\x1a\r\n\x1a", 4096, {"a\x1a\n", "\x1a"}},
-      {"empty file", "", 4096, {}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    writeFile(dir / "input", row.input);
-    EXPECT_EQ(readPieces(dir / "input", row.size), row.expected);
-  }
-}
-
-// Block reads: each gives at most what was asked for, and together the text that line reads give.
-TEST(TextFile, BlockReadsGiveTheTranslatedText) {
+// Each read gives at most what was asked for; together they give the text with CR LF as "\n".
+TEST(TextFile, ReadsGiveTheTranslatedText) {
   TempDir dir;
   const struct {
     const char* name;
@@ -84,10 +28,16 @@ TEST(TextFile, BlockReadsGiveTheTranslatedText) {
     std::size_t size;
     std::string expected;
   } rows[] = {
+      {"CR LF", "one\r\ntwo\r\n", 16, "one\ntwo\n"},
+      {"lone CR stays", "a\rb\r\n", 16, "a\rb\n"},
+      {"CR CR LF", "a\r\r\nb\n", 16, "a\r\nb\n"},
       {"CR LF split between two reads", "abc\r\nd", 4, "abc\nd"},
+      {"lone CR at the end of a read", "ab\rc", 3, "ab\rc"},
       {"a read that gives only the held CR", "a\r\r\nb", 2, "a\r\nb"},
       {"lone CR at the end of the file", "ab\r", 3, "ab\r"},
-      {"NUL and 0x1A are text", "a\0\x1a\r\n"s, 16, "a\0\x1a\n"s},
+      {"text longer than many reads", std::string(3 * textBufferSize, 'z') + "\r\n", textBufferSize,
+       std::string(3 * textBufferSize, 'z') + "\n"},
+      {"NUL and 0x1A are text, at the end too", "a\0\x1a\r\n\x1a"s, 16, "a\0\x1a\n\x1a"s},
       {"empty file", "", 16, ""},
   };
   for (const auto& row : rows) {
@@ -104,15 +54,6 @@ TEST(TextFile, BlockReadsGiveTheTranslatedText) {
     EXPECT_EQ(text, row.expected);
     EXPECT_EQ(textClose(file), 0);
   }
-  // What a line read has buffered comes first.
-  writeFile(dir / "input", "one\r\ntwo\r\nthree");
-  TextFile* file = textOpen((dir / "input").c_str(), "r");
-  char line[16];
-  ASSERT_NE(textGets(line, sizeof line, file), nullptr);
-  char rest[64];
-  EXPECT_EQ(std::string(rest, textRead(file, rest, sizeof rest)), "two\nthree");
-  EXPECT_EQ(textRead(file, rest, sizeof rest), 0u);
-  textClose(file);
 }
 
 TEST(TextFile, WriterTurnsNewlineIntoCrLf) {
