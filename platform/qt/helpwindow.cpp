@@ -55,7 +55,7 @@ struct IHelpWindow::Impl {
   void open(unsigned long page, const QString& html);
   void goBack();
   void present(unsigned long page, const QString& html);
-  void followModal();
+  void followModal(const QWidget* closing = nullptr);
   void moveTo(QWidget* parent);
   void modalHidden(QWidget* modal);
   void place();
@@ -290,10 +290,11 @@ void IHelpWindow::Impl::ensureWindow(IHelpWindow* owner) {
 }
 
 // A modal window blocks every window but its own and the ones it holds: help shown while one is open
-// becomes a window of it, so it can be used and stays above it; otherwise it is the frame's.
-void IHelpWindow::Impl::followModal() {
+// becomes a window of it, so it can be used and stays above it; otherwise it is the frame's. closing
+// is a modal window on its way out.
+void IHelpWindow::Impl::followModal(const QWidget* closing) {
   QWidget* modal = QApplication::activeModalWidget();
-  if (modal == window) modal = nullptr;
+  if (modal == window || modal == closing || (modal && !modal->isVisible())) modal = nullptr;
   QWidget* home = modal ? modal : widgetOf(frame);
   if (window->parentWidget() == home) return;
   if (QWidget* old = window->parentWidget()) old->removeEventFilter(modalWatch);
@@ -301,15 +302,10 @@ void IHelpWindow::Impl::followModal() {
   if (modal) modal->installEventFilter(modalWatch);
 }
 
-// The modal window that holds the help window closes: help goes back to the window below it, shown
-// as it was, before the modal window can take it along.
+// The modal window that holds the help window closes: help goes to the window below it, shown as it
+// was, before the modal window can take it along.
 void IHelpWindow::Impl::modalHidden(QWidget* modal) {
-  if (!window || window->parentWidget() != modal) return;
-  modal->removeEventFilter(modalWatch);
-  QWidget* next = QApplication::activeModalWidget();
-  if (next == modal || next == window || (next && !next->isVisible())) next = nullptr;
-  moveTo(next ? next : widgetOf(frame));
-  if (next) next->installEventFilter(modalWatch);
+  if (window && window->parentWidget() == modal) followModal(modal);
 }
 
 // A new parent hides a window and may move it: it keeps its place and comes back on top.
