@@ -6,7 +6,14 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
+#include <QWindow>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -17,6 +24,7 @@
 #include "app/SearchWindow.h"
 #include "app/programState.h"
 #include "platform/IThread.h"
+#include "platform/qt/native.h"
 #include "res/amle.h"
 #include "support/fixtures.h"
 #include "support/modal.h"
@@ -35,6 +43,18 @@ QWidget* controlOf(QWidget* dialog, unsigned long id) {
     if (w->property("veldsparId").toULongLong() == id) return w;
   }
   return nullptr;
+}
+
+// Activates dialog and gives control id the focus; the control, or null when it did not get it.
+QWidget* focusOn(QWidget* dialog, unsigned long id) {
+  QWidget* control = controlOf(dialog, id);
+  if (!control) return nullptr;
+  dialog->activateWindow();
+  control->setFocus();
+  for (int i = 0; i < 100 && QApplication::focusWidget() != control; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return QApplication::focusWidget() == control ? control : nullptr;
 }
 
 std::string textOf(QWidget* dialog, unsigned long id) {
@@ -368,14 +388,9 @@ TEST_F(ParametersDialogTest, F1OnAControlShowsItsPanelInTheOwnersHelp) {
     unsigned long shown = 0;
     bool focused = false;
     edit({{"Cancel", [&](QWidget* dialog) {
-             QWidget* control = controlOf(dialog, row.control);
+             QWidget* control = focusOn(dialog, row.control);
+             focused = control != nullptr;
              if (!control) return;
-             dialog->activateWindow();
-             control->setFocus();
-             for (int i = 0; i < 100 && QApplication::focusWidget() != control; ++i) {
-               QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-             }
-             focused = QApplication::focusWidget() == control;
              QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
              QApplication::sendEvent(control, &f1);
              shown = window.helpWindow.currentPanel();
@@ -384,6 +399,99 @@ TEST_F(ParametersDialogTest, F1OnAControlShowsItsPanelInTheOwnersHelp) {
     EXPECT_TRUE(focused);
     EXPECT_EQ(shown, row.panel);
   }
+}
+
+// Input as the window system delivers it: a window that a modal one blocks does not get it.
+void click(QWidget* w) {
+  QWidget* window = w->window();
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, w->mapTo(window, w->rect().center()));
+}
+void key(QWidget* window, Qt::Key k) { QTest::keyClick(window->windowHandle(), k); }
+
+QWidget* helpWidget() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == "veldsparHelpWindow") return w;
+  }
+  return nullptr;
+}
+
+// A click on the first link the help window shows.
+void clickFirstLink() {
+  QWidget* help = helpWidget();
+  auto* browser = help ? help->findChild<QTextBrowser*>("veldsparHelpBrowser") : nullptr;
+  if (!browser) return;
+  for (QTextBlock b = browser->document()->begin(); b.isValid(); b = b.next()) {
+    for (auto f = b.begin(); !f.atEnd(); ++f) {
+      if (!f.fragment().charFormat().isAnchor()) continue;
+      QTextCursor at(browser->document());
+      at.setPosition(f.fragment().position() + 1);
+      const QPoint inView = browser->cursorRect(at).center();
+      QTest::mouseClick(help->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                        browser->viewport()->mapTo(help, inView));
+      return;
+    }
+  }
+}
+
+QPushButton* helpButton(const char* name) {
+  QWidget* help = helpWidget();
+  return help ? help->findChild<QPushButton*>(QString("veldsparHelp") + name) : nullptr;
+}
+
+// Whether the window manager keeps window above owner: owner is among its transient parents.
+bool keptAbove(QWidget* window, QWidget* owner) {
+  for (QWindow* w = window->windowHandle()->transientParent(); w; w = w->transientParent()) {
+    if (w == owner->windowHandle()) return true;
+  }
+  return false;
+}
+
+// Help shown by F1 in the open dialog takes clicks and keys while the dialog stays open, and stays
+// above the main window once the dialog is gone.
+TEST_F(ParametersDialogTest, HelpShownFromTheDialogCanBeUsedWhileItIsOpen) {
+  if (QWidget* old = helpWidget()) old->hide();
+  QWidget* mainWidget = window.native()->widget;
+  std::vector<std::pair<std::string, unsigned long>> pages;  // after each step, the page shown
+  bool stillModal = true, escapeClosed = false, aboveOwner = false;
+  edit({{"Cancel", [&](QWidget* dialog) {
+           if (!focusOn(dialog, EF_PATH)) return;
+           key(dialog, Qt::Key_F1);
+           QWidget* help = helpWidget();
+           if (!help || !window.helpWindow.isShowing()) return;
+           pages.emplace_back("F1", window.helpWindow.currentPanel());
+           aboveOwner = keptAbove(help, mainWidget);
+           click(helpButton("Index"));
+           pages.emplace_back("Index", window.helpWindow.currentPanel());
+           clickFirstLink();
+           pages.emplace_back("link", window.helpWindow.currentPanel());
+           click(helpButton("Previous"));
+           pages.emplace_back("Previous", window.helpWindow.currentPanel());
+           key(help, Qt::Key_Backspace);
+           pages.emplace_back("Backspace", window.helpWindow.currentPanel());
+           key(help, Qt::Key_Escape);
+           escapeClosed = !window.helpWindow.isShowing();
+           stillModal = QApplication::activeModalWidget() == dialog && dialog->isVisible();
+           // Shown again, it is left open when the dialog goes.
+           focusOn(dialog, EF_MASK);
+           key(dialog, Qt::Key_F1);
+         }}});
+  ASSERT_EQ(pages.size(), 5u);
+  EXPECT_EQ(pages[0].second, 41201u);
+  EXPECT_EQ(pages[1].second, 0u) << "the index";
+  EXPECT_NE(pages[2].second, 0u) << "a panel of the index";
+  EXPECT_EQ(pages[3].second, 0u);
+  EXPECT_EQ(pages[4].second, 41201u);
+  EXPECT_TRUE(aboveOwner);
+  EXPECT_TRUE(escapeClosed);
+  EXPECT_TRUE(stillModal);
+
+  QApplication::processEvents();
+  ASSERT_TRUE(window.helpWindow.isShowing());
+  EXPECT_EQ(window.helpWindow.currentPanel(), 41202u);
+  ASSERT_NE(helpWidget(), nullptr);
+  EXPECT_TRUE(keptAbove(helpWidget(), mainWidget));
+  click(helpButton("Contents"));
+  EXPECT_EQ(window.helpWindow.currentPanel(), 100u);
 }
 
 }  // namespace

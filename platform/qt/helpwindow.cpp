@@ -46,6 +46,7 @@ struct IHelpWindow::Impl {
   QPointer<QWidget> window;
   QPointer<QTextBrowser> browser;
   QPointer<QPushButton> previous;
+  QPointer<QObject> modalWatch;  // on the modal window that holds the help window, if one does
   // Pages are panel ids, 0 standing for the index (panel ids start at 1).
   unsigned long currentPanel = 0;
   std::vector<unsigned long> history;  // the pages shown before the current one, oldest first
@@ -54,6 +55,9 @@ struct IHelpWindow::Impl {
   void open(unsigned long page, const QString& html);
   void goBack();
   void present(unsigned long page, const QString& html);
+  void followModal(const QWidget* closing = nullptr);
+  void moveTo(QWidget* parent);
+  void modalHidden(QWidget* modal);
   void place();
   unsigned long subtableFor(unsigned long windowId) const;
   unsigned long extendedPanelFor(unsigned long windowId) const;
@@ -223,6 +227,20 @@ class HelpWindowKeys : public QObject {
   IHelpWindow::Impl* help_;
 };
 
+// Tells the help window when the modal window that holds it is hidden.
+class ModalWatch : public QObject {
+ public:
+  ModalWatch(IHelpWindow::Impl* help, QObject* parent) : QObject(parent), help_(help) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide && watched->isWidgetType()) help_->modalHidden(static_cast<QWidget*>(watched));
+    return false;
+  }
+
+ private:
+  IHelpWindow::Impl* help_;
+};
+
 void installHelpKeys() {
   static HelpKeyFilter* filter = nullptr;
   if (filter) return;
@@ -268,6 +286,37 @@ void IHelpWindow::Impl::ensureWindow(IHelpWindow* owner) {
   window->installEventFilter(keys);
   browser->installEventFilter(keys);
   browser->setFocus();
+  modalWatch = new ModalWatch(this, window);
+}
+
+// A modal window blocks every window but its own and the ones it holds: help shown while one is open
+// becomes a window of it, so it can be used and stays above it; otherwise it is the frame's. closing
+// is a modal window on its way out.
+void IHelpWindow::Impl::followModal(const QWidget* closing) {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == window || modal == closing || (modal && !modal->isVisible())) modal = nullptr;
+  QWidget* home = modal ? modal : widgetOf(frame);
+  if (window->parentWidget() == home) return;
+  if (QWidget* old = window->parentWidget()) old->removeEventFilter(modalWatch);
+  moveTo(home);
+  if (modal) modal->installEventFilter(modalWatch);
+}
+
+// The modal window that holds the help window closes: help goes to the window below it, shown as it
+// was, before the modal window can take it along.
+void IHelpWindow::Impl::modalHidden(QWidget* modal) {
+  if (window && window->parentWidget() == modal) followModal(modal);
+}
+
+// A new parent hides a window and may move it: it keeps its place and comes back on top.
+void IHelpWindow::Impl::moveTo(QWidget* parent) {
+  const bool shown = window->isVisible();
+  const QRect geometry = window->geometry();
+  window->setParent(parent, window->windowFlags());
+  window->setGeometry(geometry);
+  if (!shown) return;
+  window->show();
+  window->raise();
 }
 
 // Shows page; the page it replaces becomes the way back. Opening the window starts a new way back.
@@ -299,6 +348,7 @@ void IHelpWindow::Impl::present(unsigned long page, const QString& html) {
   browser->setHtml(html);
   currentPanel = page;
   previous->setEnabled(!history.empty());
+  followModal();
   window->show();
   window->raise();
   window->activateWindow();
