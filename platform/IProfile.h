@@ -4,7 +4,8 @@
 // replaces the file whole and atomically (a new file beside it, flushed to disk, renamed over the
 // old one), so a crash or a full disk leaves either the old or the new profile, never a torn one,
 // and each key is on disk when its write returns. A writable profile in a directory that takes no
-// new file is rewritten in place instead, the one case where a failed write can cut it short. Applications and keys the program does not know
+// new file is rewritten in place instead, once the whole new profile is sure to fit: one that would
+// not leaves the old file as it was. Applications and keys the program does not know
 // are kept as they stand; a new key goes to the end of its application, a new application to the
 // end of the file.
 //

@@ -3,12 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,12 +83,36 @@ int createBeside(const std::string& target, std::string* name) {
   return -1;
 }
 
+// 0 when the file behind fd can take size bytes without a write running out of room: the growth is
+// reserved on the disk and within this process's file-size limit. A failed reservation leaves the
+// file's size as it was.
+int reserveRoom(int fd, std::uint64_t size) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return errno;
+  rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) return EFBIG;
+  const auto old = static_cast<std::uint64_t>(st.st_size);
+  if (size <= old) return 0;
+  const int error = posix_fallocate(fd, static_cast<off_t>(old), static_cast<off_t>(size - old));
+  if (error != 0) {
+    // Takes back what a reservation that failed half-way added; the old bytes are untouched.
+    const int ignored = ftruncate(fd, st.st_size);
+    static_cast<void>(ignored);
+  }
+  return error;
+}
+
+// Overwrites the file itself: only once the whole content is sure to fit, and cut to its new length
+// only after every byte is written, so a refusal leaves the old bytes as they were.
 int rewriteInPlace(const std::string& target, const std::string& bytes) {
-  const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return errno;
-  const bool written = writeAllBytes(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
-                       fsync(fd) == 0;
-  int error = written ? 0 : errno;
+  int error = reserveRoom(fd, bytes.size());
+  if (error == 0) {
+    const bool written = writeAllBytes(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+                         fsync(fd) == 0;
+    error = written ? 0 : errno;
+  }
   if (close(fd) != 0 && error == 0) error = errno;
   return error;
 }

@@ -20,8 +20,10 @@ int openRegularFile(const char* path, std::size_t limit, std::size_t* size);
 // Replaces the file at path (the file a symbolic link names) with bytes: they go to a new file
 // beside it, which is flushed to disk and renamed over the old one only when every byte is written,
 // so a full disk or a crash leaves the old file whole. The new file takes the old one's permission
-// bits (and, where this process may give it, its owner). When the directory cannot take a new file but the file itself may be written, the file is
-// rewritten in place instead (then a failure can leave it cut short). A temporary left behind by a
+// bits (and, where this process may give it, its owner). When the directory cannot take a new file
+// but the file itself may be written, the file is rewritten in place instead, and only once the whole
+// content is sure to fit (its growth reserved on the disk, the file-size limit checked): a content
+// that would not fit leaves the old bytes as they were (ENOSPC, EFBIG). A temporary left behind by a
 // process that was killed mid-way is removed by the next replacement of the same file.
 // Returns 0, or the errno of the failure; the temporary is gone either way.
 int replaceFileWith(const std::string& path, const std::string& bytes);

@@ -119,4 +119,38 @@ TEST(ReplaceFileWith, AWritableFileInADirectoryThatTakesNoNewFileIsRewrittenInPl
   chmod(locked.c_str(), 0755);
 }
 
+// Numbered lines, as many as asked.
+std::string numberedLines(int count, const char* word) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += std::string(word) + " line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+// In place, a content that cannot fit is refused before a byte of the old file is touched; one that
+// fits, shorter ones too, replaces it exactly.
+TEST(ReplaceFileWith, AnInPlaceRewriteStartsOnlyWhenTheWholeContentFits) {
+  const std::string old = numberedLines(10000, "old");  // about 180 kB
+  const std::string larger = numberedLines(30000, "new");  // past the room there is
+  const std::string shorter = numberedLines(2000, "new");
+  const struct {
+    const char* name;
+    Cramped how;
+    int error;
+  } rows[] = {{"a file-size limit", Cramped::sizeLimit, EFBIG}, {"a full disk", Cramped::fullDisk, ENOSPC}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int result = runCramped(row.how, old, [&](const std::string& file) {
+      if (replaceFileWith(file, larger) != row.error) return 1;
+      if (readFile(file) != old) return 2;
+      if (replaceFileWith(file, shorter) != 0) return 3;
+      return readFile(file) == shorter ? 0 : 4;
+    });
+    if (result == cannotMount) {
+      ADD_FAILURE() << "no tmpfs could be mounted here";
+      continue;
+    }
+    EXPECT_EQ(result, 0);
+  }
+}
+
 }  // namespace

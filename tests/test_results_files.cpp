@@ -240,4 +240,36 @@ TEST(ResultsFiles, DialogsOfferTheLastLoadedFile) {
   EXPECT_EQ(window.lastFile.str(), loaded);
 }
 
+// Where Save As can only rewrite the old file in place, a display that does not fit there is refused
+// before a byte of the old file is touched; a shorter one replaces it exactly.
+TEST(ResultsFiles, SaveAsInPlaceKeepsTheOldFileWhenTheTextDoesNotFit) {
+  std::string old;
+  for (int i = 0; i < 10000; ++i) old += "old line " + std::to_string(i) + "\r\n";
+  old += '\x1A';
+  std::string large;
+  for (int i = 0; i < 40000; ++i) large += "new line " + std::to_string(i) + "\n";
+  const std::string small = "one\ntwo";
+  SearchWindow& window = mainWindow();
+  const struct {
+    const char* name;
+    Cramped how;
+  } rows[] = {{"a file-size limit", Cramped::sizeLimit}, {"a full disk", Cramped::fullDisk}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int result = runCramped(row.how, old, [&](const std::string& file) {
+      setDisplayText(window, large);
+      if (window.display.exportToFile(file.c_str()) != 0) return 1;
+      if (readFile(file) != old) return 2;
+      setDisplayText(window, small);
+      if (window.display.exportToFile(file.c_str()) != 8) return 3;
+      return readFile(file) == "one\r\ntwo\x1A" ? 0 : 4;
+    });
+    if (result == cannotMount) {
+      ADD_FAILURE() << "no tmpfs could be mounted here";
+      continue;
+    }
+    EXPECT_EQ(result, 0);
+  }
+}
+
 }  // namespace
