@@ -21,7 +21,8 @@
 class IProfile {
  public:
   // Opens the profile at path. Raises IException when the file exists but cannot be read or is not
-  // a readable profile, and when it does not exist and its directory cannot take a new file.
+  // a readable profile, when it does not exist and its directory cannot take a new file, and when
+  // path is a link that saveTarget (platform/fileBytes.h) does not follow.
   explicit IProfile(const IString& path);
   ~IProfile();  // nothing stays open between calls: the file is read whole and written whole
   IProfile(const IProfile&) = delete;
@@ -47,7 +48,7 @@ class IProfile {
   [[noreturn]] void raise(const std::string& what) const;
 
   IString path_;
-  std::string target_;  // where writes go: the file a symbolic link names, else path_
+  std::string target_;  // where reads and writes go: the file a symbolic link names, else path_
   IString defaultApplication_;
   ProfileContent content_;
 };

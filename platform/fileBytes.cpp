@@ -182,21 +182,37 @@ bool readRegularFile(const char* path, std::size_t limit, std::string* bytes) {
   return true;
 }
 
+int saveTarget(const std::string& path, std::string* target) {
+  std::string current = path;
+  // As many links as the kernel follows in one lookup.
+  for (int links = 0; links < 40; ++links) {
+    struct stat link;
+    if (lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+      *target = current;
+      return 0;
+    }
+    const std::string dir = directoryOf(current);
+    struct stat parent;
+    if (stat(dir.c_str(), &parent) != 0) return errno;
+    // The kernel's protected-links rule: in a sticky directory that others may write, only a link
+    // of the user's own or of the directory's owner is followed.
+    const bool shared = (parent.st_mode & S_ISVTX) != 0 && (parent.st_mode & S_IWOTH) != 0;
+    if (shared && link.st_uid != geteuid() && link.st_uid != parent.st_uid) return linkNotFollowed;
+    char named[PATH_MAX];
+    const ssize_t n = readlink(current.c_str(), named, sizeof named);
+    if (n < 0) return errno;
+    if (n == 0 || static_cast<std::size_t>(n) == sizeof named) return ENAMETOOLONG;
+    // A link to a file yet to be made: the file goes where the link points.
+    const std::string next(named, static_cast<std::size_t>(n));
+    current = next[0] == '/' ? next : dir + "/" + next;
+  }
+  return ELOOP;
+}
+
 int replaceFileWith(const std::string& path, const std::string& bytes) {
   // Writes replace the file a link names, not the link.
-  std::string target = path;
-  struct stat link;
-  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    if (char* real = realpath(path.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    } else {
-      // A link to a file yet to be made: the file goes where the link points.
-      char named[PATH_MAX];
-      const ssize_t n = readlink(path.c_str(), named, sizeof named - 1);
-      if (n > 0) target = named[0] == '/' ? std::string(named, n) : directoryOf(path) + "/" + std::string(named, n);
-    }
-  }
+  std::string target;
+  if (const int error = saveTarget(path, &target)) return error;
   // A file that may not be written stays as it is, although its directory would let a rename
   // replace it.
   struct stat old;

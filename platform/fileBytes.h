@@ -17,7 +17,17 @@ bool readRegularFile(const char* path, std::size_t limit, std::string* bytes);
 // the descriptor, its size in size; -1 with errno set when the file is none or larger than limit.
 int openRegularFile(const char* path, std::size_t limit, std::size_t* size);
 
-// Replaces the file at path (the file a symbolic link names) with bytes: they go to a new file
+// The result of a save refused because a symbolic link on the way is one that another user planted
+// in a shared directory; no errno has this value.
+constexpr int linkNotFollowed = -1;
+
+// Where a save of path goes: path, or the file its symbolic links lead to, also one yet to be made.
+// A link is followed as the kernel's protected-links rule allows: in a sticky directory that others
+// may write, only a link of the user's own or of the directory's owner. Returns 0 with target set,
+// linkNotFollowed, or an errno.
+int saveTarget(const std::string& path, std::string* target);
+
+// Replaces the file at path (the file a symbolic link names, as saveTarget finds it) with bytes: they go to a new file
 // beside it, which is flushed to disk and renamed over the old one only when every byte is written,
 // so a full disk or a crash leaves the old file whole. The new file takes the old one's permission
 // bits (and, where this process may give it, its owner). When the directory cannot take a new file
@@ -25,7 +35,8 @@ int openRegularFile(const char* path, std::size_t limit, std::size_t* size);
 // content is sure to fit (its growth reserved on the disk, the file-size limit checked): a content
 // that would not fit leaves the old bytes as they were (ENOSPC, EFBIG). A temporary left behind by a
 // process that was killed mid-way is removed by the next replacement of the same file.
-// Returns 0, or the errno of the failure; the temporary is gone either way.
+// Returns 0, linkNotFollowed (nothing written), or the errno of the failure; the temporary is gone
+// either way.
 int replaceFileWith(const std::string& path, const std::string& bytes);
 
 // 0 when the directory of path takes a new file beside it (one is made and removed again), else the

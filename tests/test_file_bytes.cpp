@@ -153,4 +153,54 @@ TEST(ReplaceFileWith, AnInPlaceRewriteStartsOnlyWhenTheWholeContentFits) {
   }
 }
 
+// In a sticky directory that others may write, a link that neither the user nor the directory's
+// owner made is not followed: the save is refused and nothing is written anywhere. Every other link
+// leads the save to its file.
+TEST(ReplaceFileWith, ALinkPlantedInASharedDirectoryIsNotFollowed) {
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const uid_t other = nobody->pw_uid;
+  const uid_t me = geteuid();
+  const struct {
+    const char* name;
+    mode_t dirMode;
+    uid_t dirOwner;
+    uid_t linkOwner;
+    bool viaOwnLink;  // the save names a link of the user's own that leads to the planted one
+    bool followed;
+  } rows[] = {
+      {"another user's link in a sticky shared directory", 01777, me, other, false, false},
+      {"the same, reached through a link of the user's own", 01777, me, other, true, false},
+      {"the user's own link there", 01777, me, me, false, true},
+      {"a link of the directory's owner", 01777, other, other, false, true},
+      {"another user's link in a shared directory without the sticky bit", 0777, me, other, false, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    const std::string shared = dir / "shared";
+    writeFile(dir / "victim/important.txt", "important");
+    fs::create_directory(shared);
+    const std::string link = shared + "/out.vsk";
+    fs::create_symlink(dir / "victim/important.txt", link);
+    fs::create_symlink(dir / "victim/missing.txt", shared + "/new.vsk");
+    ASSERT_EQ(lchown(link.c_str(), row.linkOwner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(lchown((shared + "/new.vsk").c_str(), row.linkOwner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chown(shared.c_str(), row.dirOwner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chmod(shared.c_str(), row.dirMode), 0);
+    std::string saved = link;
+    if (row.viaOwnLink) {
+      saved = dir / "mine.vsk";
+      fs::create_symlink(link, saved);
+    }
+    EXPECT_EQ(replaceFileWith(saved, "new"), row.followed ? 0 : linkNotFollowed);
+    EXPECT_EQ(readFile(dir / "victim/important.txt"), row.followed ? "new" : "important");
+    EXPECT_TRUE(fs::is_symlink(link));
+    // A link to a file yet to be made.
+    EXPECT_EQ(replaceFileWith(shared + "/new.vsk", "made"), row.followed ? 0 : linkNotFollowed);
+    EXPECT_EQ(othersIn(dir / "victim", "important.txt"),
+              row.followed ? std::vector<std::string>{"missing.txt"} : std::vector<std::string>{});
+  }
+}
+
 }  // namespace

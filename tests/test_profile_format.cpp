@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdint>
@@ -389,4 +390,28 @@ TEST(Profile, AnInPlaceWriteThatCannotFitLeavesTheProfileReadable) {
     }
     EXPECT_EQ(result, 0);
   }
+}
+
+// Regression: a dangling profile link planted by another user in a shared directory made the
+// profile be created where the link pointed. Such a link is neither read nor written through.
+TEST(Profile, ALinkAnotherUserPlantedInASharedDirectoryIsNotFollowed) {
+  TempDir dir;
+  const std::string shared = dir / "shared";
+  std::filesystem::create_directory(shared);
+  std::filesystem::create_directory(dir / "elsewhere");
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string path = shared + "/VELDSPAR.INI";
+  std::filesystem::create_symlink(dir / "elsewhere/VELDSPAR.INI", path);
+  ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(expectRaises([&] { IProfile profile(path.c_str()); }),
+            "The profile \"" + path +
+                "\" is a link that another user made in a shared directory: it is not followed, and nothing was "
+                "written.");
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "elsewhere"));
+  // The user's own link there is followed.
+  ASSERT_EQ(lchown(path.c_str(), geteuid(), getegid()), 0);
+  IProfile profile(path.c_str());
+  profile.setDefaultApplicationName("APP");
+  profile.addOrReplaceElementWithKey("k1", 7);
+  EXPECT_TRUE(std::filesystem::exists(dir / "elsewhere/VELDSPAR.INI"));
 }

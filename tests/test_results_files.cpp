@@ -2,6 +2,7 @@
 // the title after a load, and a file the load cannot read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 
 #include <QAbstractItemView>
@@ -270,6 +271,29 @@ TEST(ResultsFiles, SaveAsInPlaceKeepsTheOldFileWhenTheTextDoesNotFit) {
     }
     EXPECT_EQ(result, 0);
   }
+}
+
+// Regression: Save As followed a link that another user had planted in a shared directory and
+// replaced the file it named. Now the save is refused with the failure box and nothing is written.
+TEST(ResultsFiles, SaveAsRefusesALinkAnotherUserPlantedInASharedDirectory) {
+  TempDir dir;
+  const std::string shared = dir / "shared";
+  const std::string victim = dir / "victim/important.txt";
+  writeFile(victim, "important");
+  fs::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string link = shared + "/out.vsk";
+  fs::create_symlink(victim, link);
+  ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+  SearchWindow& window = mainWindow();
+  setDisplayText(window, "ab\nc");
+  ModalAnswerer answerer({inFileDialog("Save", link), {"Yes"}, {"OK"}});
+  window.saveResults();
+  EXPECT_TRUE(answerer.done());
+  EXPECT_EQ(boxTexts(answerer), (std::vector<std::string>{overwrite, writeError}));
+  EXPECT_EQ(readFile(victim), "important");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "victim"), fs::directory_iterator()), 1);
+  EXPECT_TRUE(fs::is_symlink(link));
 }
 
 }  // namespace
