@@ -158,12 +158,29 @@ bool readRegularFile(const char* path, std::size_t limit, std::string* bytes) {
   bytes->clear();
   std::size_t size = 0;
   const int fd = openRegularFile(path, limit, &size);
-  if (fd < 0) return false;
+  return fd >= 0 && readRegularDescriptor(fd, limit, bytes);
+}
+
+bool readRegularDescriptor(int fd, std::size_t limit, std::string* bytes) {
+  bytes->clear();
+  if (fd < 0) {
+    errno = EBADF;
+    return false;
+  }
+  struct stat st;
   int error = 0;
-  bytes->reserve(size);
+  if (fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  } else if (static_cast<unsigned long long>(st.st_size) > limit) {
+    error = EFBIG;
+  } else {
+    bytes->reserve(static_cast<std::size_t>(st.st_size));
+  }
   char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
+  while (error == 0) {
+    const ssize_t n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes->size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) error = errno;
     if (n <= 0) break;

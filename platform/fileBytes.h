@@ -13,6 +13,9 @@
 // EFBIG: larger than limit), bytes then empty.
 bool readRegularFile(const char* path, std::size_t limit, std::string* bytes);
 
+// Reads the whole regular file open on fd, from its start, as readRegularFile does, and closes fd.
+bool readRegularDescriptor(int fd, std::size_t limit, std::string* bytes);
+
 // Opens a regular file for reading as readRegularFile does, for a caller that reads it in pieces:
 // the descriptor, its size in size; -1 with errno set when the file is none or larger than limit.
 int openRegularFile(const char* path, std::size_t limit, std::size_t* size);
