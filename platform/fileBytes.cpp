@@ -37,6 +37,7 @@ bool writeAllBytes(int fd, const std::string& bytes) {
   while (done < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;  // nothing taken and no error told: the caller must still see one
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }

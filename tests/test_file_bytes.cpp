@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,15 @@
 
 #include "platform/fileBytes.h"
 #include "support/fixtures.h"
+
+// This binary is linked with write() wrapped, so a test can have every write take nothing.
+std::atomic<bool> writesTakeNothing{false};
+extern "C" ssize_t __real_write(int fd, const void* bytes, size_t count);
+extern "C" ssize_t __wrap_write(int fd, const void* bytes, size_t count) {
+  if (!writesTakeNothing.load()) return __real_write(fd, bytes, count);
+  errno = 0;  // a write that takes nothing tells no error
+  return 0;
+}
 
 namespace {
 
@@ -201,6 +211,20 @@ TEST(ReplaceFileWith, ALinkPlantedInASharedDirectoryIsNotFollowed) {
     EXPECT_EQ(othersIn(dir / "victim", "important.txt"),
               row.followed ? std::vector<std::string>{"missing.txt"} : std::vector<std::string>{});
   }
+}
+
+// A write that takes nothing is a failure too: a new file cut short never replaces the old one, and
+// a rewrite in place stops.
+TEST(ReplaceFileWith, AWriteThatTakesNothingFailsTheReplacement) {
+  TempDir dir;
+  const std::string file = dir / "results";
+  writeFile(file, "old text");
+  writesTakeNothing = true;
+  const int error = replaceFileWith(file, "new text");
+  writesTakeNothing = false;
+  EXPECT_NE(error, 0);
+  EXPECT_EQ(readFile(file), "old text");
+  EXPECT_EQ(othersIn(dir.path(), "results"), std::vector<std::string>{});
 }
 
 }  // namespace
