@@ -134,24 +134,23 @@ int probeNewFileBeside(const std::string& path) {
   return 0;
 }
 
+int checkRegularDescriptor(int fd, std::size_t limit, std::size_t* size) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (static_cast<unsigned long long>(st.st_size) > limit) return EFBIG;
+  *size = static_cast<std::size_t>(st.st_size);
+  return 0;
+}
+
 int openRegularFile(const char* path, std::size_t limit, std::size_t* size) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return -1;
-  struct stat st;
-  int error = 0;
-  if (fstat(fd, &st) != 0) {
-    error = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  } else if (static_cast<unsigned long long>(st.st_size) > limit) {
-    error = EFBIG;
-  }
-  if (error != 0) {
+  if (const int error = checkRegularDescriptor(fd, limit, size)) {
     close(fd);
     errno = error;
     return -1;
   }
-  *size = static_cast<std::size_t>(st.st_size);
   return fd;
 }
 
@@ -168,17 +167,9 @@ bool readRegularDescriptor(int fd, std::size_t limit, std::string* bytes) {
     errno = EBADF;
     return false;
   }
-  struct stat st;
-  int error = 0;
-  if (fstat(fd, &st) != 0) {
-    error = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  } else if (static_cast<unsigned long long>(st.st_size) > limit) {
-    error = EFBIG;
-  } else {
-    bytes->reserve(static_cast<std::size_t>(st.st_size));
-  }
+  std::size_t size = 0;
+  int error = checkRegularDescriptor(fd, limit, &size);
+  if (error == 0) bytes->reserve(size);
   char buffer[1 << 16];
   while (error == 0) {
     const ssize_t n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes->size()));

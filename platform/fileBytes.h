@@ -13,6 +13,10 @@
 // EFBIG: larger than limit), bytes then empty.
 bool readRegularFile(const char* path, std::size_t limit, std::string* bytes);
 
+// 0 when fd is open on a regular file of at most limit bytes (its size then in size), else the errno
+// readRegularFile would fail with.
+int checkRegularDescriptor(int fd, std::size_t limit, std::size_t* size);
+
 // Reads the whole regular file open on fd, from its start, as readRegularFile does, and closes fd.
 bool readRegularDescriptor(int fd, std::size_t limit, std::string* bytes);
 

@@ -1,6 +1,5 @@
 #include "platform/IMultiLineEdit.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QClipboard>
@@ -385,13 +384,12 @@ unsigned long IMultiLineEdit::importFromFile(const char* fileName, EOLFormat for
 // when the import began (a file of the kernel's that says 0 and gives gigabytes takes nothing). The
 // last byte read is held back until the next piece shows it was not the file's last.
 unsigned long IMultiLineEdit::importFromDescriptor(int fd, EOLFormat) {
-  struct stat st;
+  std::size_t size = 0;
   if (fd < 0) return 0;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) > maxFileBytes) {
+  if (checkRegularDescriptor(fd, maxFileBytes, &size) != 0) {
     close(fd);
     return 0;
   }
-  const auto size = static_cast<std::size_t>(st.st_size);
   std::unique_ptr<char[]> buffer(new char[pieceBytes + 1]);
   PieceInsertion insertion(this, size);
   std::size_t held = 0;
