@@ -80,7 +80,8 @@ CollectionOutcome collectFileNames(SearchWindow* window) {
 
   // The list is read back whole before the display changes.
   std::string list;
-  if (written && found) written = readRegularFile(heldReportFileName(), IMultiLineEdit::maxFileBytes, &list);
+  // From the file written, not by its name, which another file may have taken meanwhile.
+  if (written && found) written = readRegularDescriptor(openHeldReport(), IMultiLineEdit::maxFileBytes, &list);
   releaseReportFile();
   if (!written) return CollectionOutcome::writeFailed;
   if (!found) return CollectionOutcome::nothingFound;

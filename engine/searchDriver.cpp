@@ -95,7 +95,7 @@ void showEarlyReport(SearchWindow* window, bool appendBlankLine) {
   } else {
     setDisplayCursor(window->display, 0);
   }
-  window->display.importFromFile(heldReportFileName(), IMultiLineEdit::cfText);
+  window->display.importFromDescriptor(openHeldReport(), IMultiLineEdit::cfText);
   markIncomplete(window, error);
   searchRunning = 0;
   releaseReportFile();
@@ -108,7 +108,7 @@ void showReport(SearchWindow* window) {
   holdDisplayRefresh(window->display);
   if (!keepPastResults) clearDisplay(window->display);
   setDisplayCursor(window->display, 0);
-  window->display.importFromFile(heldReportFileName(), IMultiLineEdit::cfText);
+  window->display.importFromDescriptor(openHeldReport(), IMultiLineEdit::cfText);
   markIncomplete(window, error);
   searchRunning = 0;
   releaseReportFile();

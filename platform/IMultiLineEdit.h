@@ -57,6 +57,9 @@ class IMultiLineEdit : public IWindow {
   // be read or holds fewer than two bytes. A big file goes in piece by piece and the window answers
   // between the pieces, also when the import runs on the user-interface thread.
   unsigned long importFromFile(const char* fileName, EOLFormat format = cfText);
+  // importFromFile for the regular file open on descriptor, read from its start whatever its
+  // offset; the descriptor is closed. Negative: nothing is inserted.
+  unsigned long importFromDescriptor(int descriptor, EOLFormat format = cfText);
   // All of bytes but the last go in at the cursor (CR LF, lone CR and lone LF each end a line) as
   // one edit, in pieces as importFromFile does; the cursor ends behind them. Returns the bytes taken;
   // 0, inserting nothing, for fewer than two bytes.

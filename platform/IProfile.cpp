@@ -1,9 +1,6 @@
 #include "platform/IProfile.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/IException.h"
@@ -14,6 +11,9 @@ namespace {
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string systemError(int error) { return std::strerror(error); }
+
+const char* const linkRefused =
+    "is a link that another user made in a shared directory: it is not followed, and nothing was written";
 
 // Names are kept to printable ASCII: other programs reading the file expect nothing else.
 bool isPrintableName(const std::string& name) {
@@ -30,13 +30,10 @@ void failProfileWritesForTest(unsigned n) { failFileWritesForTest(n); }
 
 IProfile::IProfile(const IString& path) : path_(path), target_(path.str()) {
   if (path_.isEmpty()) raise("cannot be opened: the file name is empty");
-  // Writes replace the file a link names, not the link.
-  struct stat link;
-  if (lstat(target_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    if (char* real = realpath(target_.c_str(), nullptr)) {
-      target_ = real;
-      std::free(real);
-    }
+  // Reads and writes go to the file a link names, not the link.
+  if (const int error = saveTarget(path_.str(), &target_)) {
+    if (error == linkNotFollowed) raise(linkRefused);
+    raise("cannot be opened: " + systemError(error));
   }
 
   std::string bytes;
@@ -134,7 +131,9 @@ void IProfile::checkName(const IString& name, const char* what) const {
 }
 
 void IProfile::replaceFile(const std::string& bytes) const {
-  if (const int error = replaceFileWith(target_, bytes)) raise("cannot be written: " + systemError(error));
+  if (const int error = replaceFileWith(target_, bytes)) {
+    raise(error == linkNotFollowed ? std::string(linkRefused) : "cannot be written: " + systemError(error));
+  }
 }
 
 void IProfile::raise(const std::string& what) const {

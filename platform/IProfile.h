@@ -4,7 +4,8 @@
 // replaces the file whole and atomically (a new file beside it, flushed to disk, renamed over the
 // old one), so a crash or a full disk leaves either the old or the new profile, never a torn one,
 // and each key is on disk when its write returns. A writable profile in a directory that takes no
-// new file is rewritten in place instead, the one case where a failed write can cut it short. Applications and keys the program does not know
+// new file is rewritten in place instead, once the whole new profile is sure to fit: one that would
+// not leaves the old file as it was. Applications and keys the program does not know
 // are kept as they stand; a new key goes to the end of its application, a new application to the
 // end of the file.
 //
@@ -20,7 +21,8 @@
 class IProfile {
  public:
   // Opens the profile at path. Raises IException when the file exists but cannot be read or is not
-  // a readable profile, and when it does not exist and its directory cannot take a new file.
+  // a readable profile, when it does not exist and its directory cannot take a new file, and when
+  // path is a link that saveTarget (platform/fileBytes.h) does not follow.
   explicit IProfile(const IString& path);
   ~IProfile();  // nothing stays open between calls: the file is read whole and written whole
   IProfile(const IProfile&) = delete;
@@ -46,7 +48,7 @@ class IProfile {
   [[noreturn]] void raise(const std::string& what) const;
 
   IString path_;
-  std::string target_;  // where writes go: the file a symbolic link names, else path_
+  std::string target_;  // where reads and writes go: the file a symbolic link names, else path_
   IString defaultApplication_;
   ProfileContent content_;
 };

@@ -3,12 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,6 +37,7 @@ bool writeAllBytes(int fd, const std::string& bytes) {
   while (done < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;  // nothing taken and no error told: the caller must still see one
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
@@ -81,12 +84,36 @@ int createBeside(const std::string& target, std::string* name) {
   return -1;
 }
 
+// 0 when the file behind fd can take size bytes without a write running out of room: the growth is
+// reserved on the disk and within this process's file-size limit. A failed reservation leaves the
+// file's size as it was.
+int reserveRoom(int fd, std::uint64_t size) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return errno;
+  rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) return EFBIG;
+  const auto old = static_cast<std::uint64_t>(st.st_size);
+  if (size <= old) return 0;
+  const int error = posix_fallocate(fd, static_cast<off_t>(old), static_cast<off_t>(size - old));
+  if (error != 0) {
+    // Takes back what a reservation that failed half-way added; the old bytes are untouched.
+    const int ignored = ftruncate(fd, st.st_size);
+    static_cast<void>(ignored);
+  }
+  return error;
+}
+
+// Overwrites the file itself: only once the whole content is sure to fit, and cut to its new length
+// only after every byte is written, so a refusal leaves the old bytes as they were.
 int rewriteInPlace(const std::string& target, const std::string& bytes) {
-  const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return errno;
-  const bool written = writeAllBytes(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
-                       fsync(fd) == 0;
-  int error = written ? 0 : errno;
+  int error = reserveRoom(fd, bytes.size());
+  if (error == 0) {
+    const bool written = writeAllBytes(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
+                         fsync(fd) == 0;
+    error = written ? 0 : errno;
+  }
   if (close(fd) != 0 && error == 0) error = errno;
   return error;
 }
@@ -107,24 +134,23 @@ int probeNewFileBeside(const std::string& path) {
   return 0;
 }
 
+int checkRegularDescriptor(int fd, std::size_t limit, std::size_t* size) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (static_cast<unsigned long long>(st.st_size) > limit) return EFBIG;
+  *size = static_cast<std::size_t>(st.st_size);
+  return 0;
+}
+
 int openRegularFile(const char* path, std::size_t limit, std::size_t* size) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return -1;
-  struct stat st;
-  int error = 0;
-  if (fstat(fd, &st) != 0) {
-    error = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  } else if (static_cast<unsigned long long>(st.st_size) > limit) {
-    error = EFBIG;
-  }
-  if (error != 0) {
+  if (const int error = checkRegularDescriptor(fd, limit, size)) {
     close(fd);
     errno = error;
     return -1;
   }
-  *size = static_cast<std::size_t>(st.st_size);
   return fd;
 }
 
@@ -132,12 +158,21 @@ bool readRegularFile(const char* path, std::size_t limit, std::string* bytes) {
   bytes->clear();
   std::size_t size = 0;
   const int fd = openRegularFile(path, limit, &size);
-  if (fd < 0) return false;
-  int error = 0;
-  bytes->reserve(size);
+  return fd >= 0 && readRegularDescriptor(fd, limit, bytes);
+}
+
+bool readRegularDescriptor(int fd, std::size_t limit, std::string* bytes) {
+  bytes->clear();
+  if (fd < 0) {
+    errno = EBADF;
+    return false;
+  }
+  std::size_t size = 0;
+  int error = checkRegularDescriptor(fd, limit, &size);
+  if (error == 0) bytes->reserve(size);
   char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
+  while (error == 0) {
+    const ssize_t n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes->size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) error = errno;
     if (n <= 0) break;
@@ -156,21 +191,37 @@ bool readRegularFile(const char* path, std::size_t limit, std::string* bytes) {
   return true;
 }
 
+int saveTarget(const std::string& path, std::string* target) {
+  std::string current = path;
+  // As many links as the kernel follows in one lookup.
+  for (int links = 0; links < 40; ++links) {
+    struct stat link;
+    if (lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+      *target = current;
+      return 0;
+    }
+    const std::string dir = directoryOf(current);
+    struct stat parent;
+    if (stat(dir.c_str(), &parent) != 0) return errno;
+    // The kernel's protected-links rule: in a sticky directory that others may write, only a link
+    // of the user's own or of the directory's owner is followed.
+    const bool shared = (parent.st_mode & S_ISVTX) != 0 && (parent.st_mode & S_IWOTH) != 0;
+    if (shared && link.st_uid != geteuid() && link.st_uid != parent.st_uid) return linkNotFollowed;
+    char named[PATH_MAX];
+    const ssize_t n = readlink(current.c_str(), named, sizeof named);
+    if (n < 0) return errno;
+    if (n == 0 || static_cast<std::size_t>(n) == sizeof named) return ENAMETOOLONG;
+    // A link to a file yet to be made: the file goes where the link points.
+    const std::string next(named, static_cast<std::size_t>(n));
+    current = next[0] == '/' ? next : dir + "/" + next;
+  }
+  return ELOOP;
+}
+
 int replaceFileWith(const std::string& path, const std::string& bytes) {
   // Writes replace the file a link names, not the link.
-  std::string target = path;
-  struct stat link;
-  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    if (char* real = realpath(path.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    } else {
-      // A link to a file yet to be made: the file goes where the link points.
-      char named[PATH_MAX];
-      const ssize_t n = readlink(path.c_str(), named, sizeof named - 1);
-      if (n > 0) target = named[0] == '/' ? std::string(named, n) : directoryOf(path) + "/" + std::string(named, n);
-    }
-  }
+  std::string target;
+  if (const int error = saveTarget(path, &target)) return error;
   // A file that may not be written stays as it is, although its directory would let a rename
   // replace it.
   struct stat old;

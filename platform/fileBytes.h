@@ -13,17 +13,37 @@
 // EFBIG: larger than limit), bytes then empty.
 bool readRegularFile(const char* path, std::size_t limit, std::string* bytes);
 
+// 0 when fd is open on a regular file of at most limit bytes (its size then in size), else the errno
+// readRegularFile would fail with.
+int checkRegularDescriptor(int fd, std::size_t limit, std::size_t* size);
+
+// Reads the whole regular file open on fd, from its start, as readRegularFile does, and closes fd.
+bool readRegularDescriptor(int fd, std::size_t limit, std::string* bytes);
+
 // Opens a regular file for reading as readRegularFile does, for a caller that reads it in pieces:
 // the descriptor, its size in size; -1 with errno set when the file is none or larger than limit.
 int openRegularFile(const char* path, std::size_t limit, std::size_t* size);
 
-// Replaces the file at path (the file a symbolic link names) with bytes: they go to a new file
+// The result of a save refused because a symbolic link on the way is one that another user planted
+// in a shared directory; no errno has this value.
+constexpr int linkNotFollowed = -1;
+
+// Where a save of path goes: path, or the file its symbolic links lead to, also one yet to be made.
+// A link is followed as the kernel's protected-links rule allows: in a sticky directory that others
+// may write, only a link of the user's own or of the directory's owner. Returns 0 with target set,
+// linkNotFollowed, or an errno.
+int saveTarget(const std::string& path, std::string* target);
+
+// Replaces the file at path (the file a symbolic link names, as saveTarget finds it) with bytes: they go to a new file
 // beside it, which is flushed to disk and renamed over the old one only when every byte is written,
 // so a full disk or a crash leaves the old file whole. The new file takes the old one's permission
-// bits (and, where this process may give it, its owner). When the directory cannot take a new file but the file itself may be written, the file is
-// rewritten in place instead (then a failure can leave it cut short). A temporary left behind by a
+// bits (and, where this process may give it, its owner). When the directory cannot take a new file
+// but the file itself may be written, the file is rewritten in place instead, and only once the whole
+// content is sure to fit (its growth reserved on the disk, the file-size limit checked): a content
+// that would not fit leaves the old bytes as they were (ENOSPC, EFBIG). A temporary left behind by a
 // process that was killed mid-way is removed by the next replacement of the same file.
-// Returns 0, or the errno of the failure; the temporary is gone either way.
+// Returns 0, linkNotFollowed (nothing written), or the errno of the failure; the temporary is gone
+// either way.
 int replaceFileWith(const std::string& path, const std::string& bytes);
 
 // 0 when the directory of path takes a new file beside it (one is made and removed again), else the

@@ -1,5 +1,6 @@
 #include "platform/reportFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -61,7 +63,9 @@ Occupant clearLeftOver(const char* name) {
 // A new file under name, locked; -1 when it cannot be had.
 int createLocked(const char* name) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Read and write: the report is shown from this descriptor. Its user's alone: a report can
+    // quote files that other users may not read.
+    const int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
       if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
       const int error = errno;
@@ -79,22 +83,34 @@ int createLocked(const char* name) {
   return -1;
 }
 
-// Gives the locked file at from the name to, which must be free or hold a left-over report. False
-// (errno EEXIST) when something else is there; a live report there leaves the file at from.
-bool takeSharedName(const char* from, const char* to, bool* keptOwnName) {
-  *keptOwnName = false;
+// Gives the locked file at from the name to when that is free or holds a left-over report; anything
+// else there (a live report, another user's file, a directory, a link, a file of more names) keeps
+// its place and the file stays at from. True when the file took the name.
+bool takeSharedName(const char* from, const char* to) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
-    if (errno != EEXIST) break;  // no such rename here: the name of this process serves
-    const Occupant occupant = clearLeftOver(to);
-    if (occupant == Occupant::live) break;
-    if (occupant == Occupant::other) {
-      errno = EEXIST;
-      return false;
-    }
+    if (errno != EEXIST) return false;  // no such rename here: the name of this process serves
+    if (clearLeftOver(to) != Occupant::leftOver) return false;
   }
-  *keptOwnName = true;
-  return true;
+  return false;
+}
+
+// Removes the reports that killed runs left under baseName + "." + their process id. A name whose
+// process still lives may be one that its copy has created and not yet locked.
+void clearLeftOversBeside(const char* baseName) {
+  DIR* listing = opendir(".");
+  if (listing == nullptr) return;
+  const std::size_t length = std::strlen(baseName);
+  while (const dirent* entry = readdir(listing)) {
+    const char* name = entry->d_name;
+    if (std::strncmp(name, baseName, length) != 0 || name[length] != '.') continue;
+    char* end = nullptr;
+    const long pid = std::strtol(name + length + 1, &end, 10);
+    if (pid <= 0 || *end != '\0' || pid == getpid()) continue;
+    if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    clearLeftOver(name);
+  }
+  closedir(listing);
 }
 
 bool namesHeldFile(const char* name) {
@@ -119,25 +135,19 @@ TextFile* createReportFile(const char* baseName) {
     errno = ENAMETOOLONG;
     return nullptr;
   }
+  clearLeftOversBeside(baseName);
   const int fd = createLocked(ownName);
   if (fd < 0) return nullptr;
-  bool keptOwnName = false;
-  if (!takeSharedName(ownName, baseName, &keptOwnName)) {
-    const int error = errno;
-    unlink(ownName);
-    close(fd);
-    errno = error;
-    return nullptr;
-  }
+  const char* const name = takeSharedName(ownName, baseName) ? baseName : ownName;
   heldDescriptor = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (heldDescriptor < 0) {
     const int error = errno;
-    unlink(keptOwnName ? ownName : baseName);
+    unlink(name);
     close(fd);
     errno = error;
     return nullptr;
   }
-  std::snprintf(heldName, sizeof heldName, "%s", keptOwnName ? ownName : baseName);
+  std::snprintf(heldName, sizeof heldName, "%s", name);
   TextFile* stream = textOpenDescriptor(fd, true);
   if (stream == nullptr) {
     const int error = errno;
@@ -147,7 +157,10 @@ TextFile* createReportFile(const char* baseName) {
   return stream;
 }
 
-const char* heldReportFileName() { return heldName; }
+int openHeldReport() {
+  const std::lock_guard<std::mutex> guard(heldMutex);
+  return heldDescriptor >= 0 ? fcntl(heldDescriptor, F_DUPFD_CLOEXEC, 0) : -1;
+}
 
 namespace {
 
@@ -171,4 +184,5 @@ void discardReportFiles(const char* baseName) {
   discarded = true;
   releaseHeld();
   clearLeftOver(baseName);
+  clearLeftOversBeside(baseName);
 }

@@ -36,7 +36,7 @@ struct CollectRow {
   const char* name;
   std::string display;   // "@" is the tree's root, without its final "/"
   bool keepPastResults;
-  bool reportBlocked;    // "__tmp__" cannot be created: a directory of that name is in the way
+  bool reportBlocked;    // the list cannot be written: a directory is in the way of the report's own name
   std::string expected;  // the display afterwards
   std::string beforeCursor;  // the text in front of the cursor afterwards
 };
@@ -67,7 +67,8 @@ TEST(FileNameCollection, KeepsTheExistingAbsolutePathsOfLinesOneOnward) {
   };
   for (const CollectRow& row : rows) {
     SCOPED_TRACE(row.name);
-    if (row.reportBlocked) fs::create_directory(work / "__tmp__");
+    const std::string own = work / ("__tmp__." + std::to_string(getpid()));
+    if (row.reportBlocked) fs::create_directory(own);
     window.menuBar.checkItem(MI_KEEP_RESULTS, row.keepPastResults);
     setDisplayText(window, withRoot(row.display, tree.path()));
     window.display.setCursorPosition(3);
@@ -76,11 +77,8 @@ TEST(FileNameCollection, KeepsTheExistingAbsolutePathsOfLinesOneOnward) {
     EXPECT_EQ(text, withRoot(row.expected, tree.path()));
     EXPECT_EQ(text.substr(0, window.display.cursorPosition()), withRoot(row.beforeCursor, tree.path()));
     EXPECT_TRUE(menusOfNoSearch(window));
-    if (row.reportBlocked) {
-      fs::remove(work / "__tmp__");
-    } else {
-      EXPECT_FALSE(exists(work / "__tmp__"));
-    }
+    if (row.reportBlocked) fs::remove(own);
+    EXPECT_FALSE(exists(work / "__tmp__"));
   }
   window.menuBar.uncheckItem(MI_KEEP_RESULTS);
 }

@@ -243,6 +243,13 @@ TEST_F(CommandTest, StartAfterCancelledFileAndParameterDialogs) {
   dir_text = file_mask = search_text = IString();
 }
 
+// A process that has ended but is not reaped yet (an orphan waits for the system to reap it) runs no more.
+bool processRuns(pid_t pid) {
+  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
 TEST_F(CommandTest, PrintSendsTheResultsFileBytes) {
   const std::string printed = scratch / "printed";
   ScopedEnv printer("VELDSPAR_PRINTER", "dd status=none of=" + printed);
@@ -256,7 +263,9 @@ TEST_F(CommandTest, PrintSendsTheResultsFileBytes) {
 // froze the window for ever and was left running; a spooler that could not start or failed said nothing.
 TEST_F(CommandTest, PrintingGoesOnBesideTheWindowAndAFailedSpoolerIsNamed) {
   const std::string pidFile = scratch / "spooler.pid";
-  writeFile(scratch / "stuck", "#!/bin/sh\necho $$ > '" + pidFile + "'\nexec sleep 1000\n");
+  const std::string childPidFile = scratch / "child.pid";
+  writeFile(scratch / "stuck", "#!/bin/sh\necho $$ > '" + pidFile + "'\nsleep 1000 &\necho $! > '" + childPidFile +
+                                   "'\nexec sleep 1000\n");
   chmod((scratch / "stuck").c_str(), 0755);
   const struct {
     const char* name;
@@ -285,9 +294,11 @@ TEST_F(CommandTest, PrintingGoesOnBesideTheWindowAndAFailedSpoolerIsNamed) {
     }
   }
   setPrintTimeLimitForTest(0);
-  // The stuck spooler was ended by its id.
+  // The stuck spooler was ended by its id, and with it what it had started.
   const pid_t stuck = static_cast<pid_t>(std::stol(readFile(pidFile)));
   EXPECT_NE(kill(stuck, 0), 0);
+  const pid_t child = static_cast<pid_t>(std::stol(readFile(childPidFile)));
+  EXPECT_TRUE(waitUntil([&] { return !processRuns(child); })) << "the spooler's child runs on";
 }
 
 TEST_F(CommandTest, KeysWithoutMenuItems) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,15 @@
 
 #include "platform/fileBytes.h"
 #include "support/fixtures.h"
+
+// This binary is linked with write() wrapped, so a test can have every write take nothing.
+std::atomic<bool> writesTakeNothing{false};
+extern "C" ssize_t __real_write(int fd, const void* bytes, size_t count);
+extern "C" ssize_t __wrap_write(int fd, const void* bytes, size_t count) {
+  if (!writesTakeNothing.load()) return __real_write(fd, bytes, count);
+  errno = 0;  // a write that takes nothing tells no error
+  return 0;
+}
 
 namespace {
 
@@ -117,6 +127,104 @@ TEST(ReplaceFileWith, AWritableFileInADirectoryThatTakesNoNewFileIsRewrittenInPl
   EXPECT_EQ(runAsNobody([&] { return replaceFileWith(file, "other"); }), EACCES);
   EXPECT_EQ(readFile(file), "new");
   chmod(locked.c_str(), 0755);
+}
+
+// Numbered lines, as many as asked.
+std::string numberedLines(int count, const char* word) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += std::string(word) + " line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+// In place, a content that cannot fit is refused before a byte of the old file is touched; one that
+// fits, shorter ones too, replaces it exactly.
+TEST(ReplaceFileWith, AnInPlaceRewriteStartsOnlyWhenTheWholeContentFits) {
+  const std::string old = numberedLines(10000, "old");  // about 180 kB
+  const std::string larger = numberedLines(30000, "new");  // past the room there is
+  const std::string shorter = numberedLines(2000, "new");
+  const struct {
+    const char* name;
+    Cramped how;
+    int error;
+  } rows[] = {{"a file-size limit", Cramped::sizeLimit, EFBIG}, {"a full disk", Cramped::fullDisk, ENOSPC}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int result = runCramped(row.how, old, [&](const std::string& file) {
+      if (replaceFileWith(file, larger) != row.error) return 1;
+      if (readFile(file) != old) return 2;
+      if (replaceFileWith(file, shorter) != 0) return 3;
+      return readFile(file) == shorter ? 0 : 4;
+    });
+    if (result == cannotMount) {
+      ADD_FAILURE() << "no tmpfs could be mounted here";
+      continue;
+    }
+    EXPECT_EQ(result, 0);
+  }
+}
+
+// In a sticky directory that others may write, a link that neither the user nor the directory's
+// owner made is not followed: the save is refused and nothing is written anywhere. Every other link
+// leads the save to its file.
+TEST(ReplaceFileWith, ALinkPlantedInASharedDirectoryIsNotFollowed) {
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  const uid_t other = nobody->pw_uid;
+  const uid_t me = geteuid();
+  const struct {
+    const char* name;
+    mode_t dirMode;
+    uid_t dirOwner;
+    uid_t linkOwner;
+    bool viaOwnLink;  // the save names a link of the user's own that leads to the planted one
+    bool followed;
+  } rows[] = {
+      {"another user's link in a sticky shared directory", 01777, me, other, false, false},
+      {"the same, reached through a link of the user's own", 01777, me, other, true, false},
+      {"the user's own link there", 01777, me, me, false, true},
+      {"a link of the directory's owner", 01777, other, other, false, true},
+      {"another user's link in a shared directory without the sticky bit", 0777, me, other, false, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    const std::string shared = dir / "shared";
+    writeFile(dir / "victim/important.txt", "important");
+    fs::create_directory(shared);
+    const std::string link = shared + "/out.vsk";
+    fs::create_symlink(dir / "victim/important.txt", link);
+    fs::create_symlink(dir / "victim/missing.txt", shared + "/new.vsk");
+    ASSERT_EQ(lchown(link.c_str(), row.linkOwner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(lchown((shared + "/new.vsk").c_str(), row.linkOwner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chown(shared.c_str(), row.dirOwner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chmod(shared.c_str(), row.dirMode), 0);
+    std::string saved = link;
+    if (row.viaOwnLink) {
+      saved = dir / "mine.vsk";
+      fs::create_symlink(link, saved);
+    }
+    EXPECT_EQ(replaceFileWith(saved, "new"), row.followed ? 0 : linkNotFollowed);
+    EXPECT_EQ(readFile(dir / "victim/important.txt"), row.followed ? "new" : "important");
+    EXPECT_TRUE(fs::is_symlink(link));
+    // A link to a file yet to be made.
+    EXPECT_EQ(replaceFileWith(shared + "/new.vsk", "made"), row.followed ? 0 : linkNotFollowed);
+    EXPECT_EQ(othersIn(dir / "victim", "important.txt"),
+              row.followed ? std::vector<std::string>{"missing.txt"} : std::vector<std::string>{});
+  }
+}
+
+// A write that takes nothing is a failure too: a new file cut short never replaces the old one, and
+// a rewrite in place stops.
+TEST(ReplaceFileWith, AWriteThatTakesNothingFailsTheReplacement) {
+  TempDir dir;
+  const std::string file = dir / "results";
+  writeFile(file, "old text");
+  writesTakeNothing = true;
+  const int error = replaceFileWith(file, "new text");
+  writesTakeNothing = false;
+  EXPECT_NE(error, 0);
+  EXPECT_EQ(readFile(file), "old text");
+  EXPECT_EQ(othersIn(dir.path(), "results"), std::vector<std::string>{});
 }
 
 }  // namespace

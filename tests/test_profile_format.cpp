@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdint>
@@ -344,4 +345,73 @@ TEST(Profile, ANewProfileInADirectoryThatCannotTakeItIsRefusedAtOnce) {
     }
   });
   EXPECT_EQ(result, 0);
+}
+
+// Where the profile can only be rewritten in place, a write that would not fit is refused whole: the
+// profile keeps every key written before it and reads as it did.
+TEST(Profile, AnInPlaceWriteThatCannotFitLeavesTheProfileReadable) {
+  const std::string value(60000, 'v');
+  const std::string old = encodeProfile({{"APP", {{"a", value}, {"b", value}, {"c", value}}}});
+  const struct {
+    const char* name;
+    Cramped how;
+    const char* error;
+  } rows[] = {{"a file-size limit", Cramped::sizeLimit, "File too large"},
+              {"a full disk", Cramped::fullDisk, "No space left on device"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int result = runCramped(row.how, old, [&](const std::string& path) {
+      IProfile profile(path.c_str());
+      profile.setDefaultApplicationName("APP");
+      int added = 0;
+      for (; added < 10; ++added) {
+        try {
+          profile.addOrReplaceElementWithKey(IString("k" + std::to_string(added)), value);
+        } catch (const IException& e) {
+          if (std::string(e.text()) != "The profile \"" + path + "\" cannot be written: " + row.error + ".") return 1;
+          break;
+        }
+      }
+      if (added == 10) return 2;
+      try {
+        IProfile again(path.c_str());
+        again.setDefaultApplicationName("APP");
+        for (int i = 0; i < added; ++i) {
+          if (again.elementWithKey(IString("k" + std::to_string(i))).str() != value) return 3;
+        }
+        return again.elementWithKey("c").str() == value ? 0 : 4;
+      } catch (const IException&) {
+        return 5;
+      }
+    });
+    if (result == cannotMount) {
+      ADD_FAILURE() << "no tmpfs could be mounted here";
+      continue;
+    }
+    EXPECT_EQ(result, 0);
+  }
+}
+
+// Regression: a dangling profile link planted by another user in a shared directory made the
+// profile be created where the link pointed. Such a link is neither read nor written through.
+TEST(Profile, ALinkAnotherUserPlantedInASharedDirectoryIsNotFollowed) {
+  TempDir dir;
+  const std::string shared = dir / "shared";
+  std::filesystem::create_directory(shared);
+  std::filesystem::create_directory(dir / "elsewhere");
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string path = shared + "/VELDSPAR.INI";
+  std::filesystem::create_symlink(dir / "elsewhere/VELDSPAR.INI", path);
+  ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(expectRaises([&] { IProfile profile(path.c_str()); }),
+            "The profile \"" + path +
+                "\" is a link that another user made in a shared directory: it is not followed, and nothing was "
+                "written.");
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "elsewhere"));
+  // The user's own link there is followed.
+  ASSERT_EQ(lchown(path.c_str(), geteuid(), getegid()), 0);
+  IProfile profile(path.c_str());
+  profile.setDefaultApplicationName("APP");
+  profile.addOrReplaceElementWithKey("k1", 7);
+  EXPECT_TRUE(std::filesystem::exists(dir / "elsewhere/VELDSPAR.INI"));
 }

@@ -175,14 +175,22 @@ TEST(ReportFile, TwoProgramsInOneDirectoryEachShowTheirOwnWholeReport) {
   EXPECT_EQ(namesIn(scratch.path()), std::vector<std::string>{});
 }
 
+// A process id that no process has: a child that has ended and been reaped.
+pid_t goneProcessId() {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  return gone;
+}
+
 struct LeftOverRow {
   const char* name;
-  std::function<void(const TempDir&)> plant;  // puts a file under the report's name
-  bool searchRuns;                            // else the report file cannot be created
+  std::function<void(const TempDir&)> plant;  // puts a file under a report's name
+  bool removed;                               // the search removes it; else it stays as it was
 };
 
-// A report left by a killed run is taken over; a file that is no left-over report of this user is
-// never written through, and stays.
+// A report left by a killed run is removed, under either name; anything else under the report's
+// name is never written through and stays, and the search writes its report under its own name.
 TEST(ReportFile, ALeftOverReportIsReplacedAndAPlantedFileIsNeverWritten) {
   TempDir tree;
   writeA(tree);
@@ -190,8 +198,11 @@ TEST(ReportFile, ALeftOverReportIsReplacedAndAPlantedFileIsNeverWritten) {
   SearchWindow& window = mainWindow();
   window.menuBar.uncheckItem(MI_KEEP_RESULTS);
   const std::string precious = "precious data\n";
+  const std::string goneName = "__tmp__." + std::to_string(goneProcessId());
   const LeftOverRow rows[] = {
       {"a report left by a killed run", [&](const TempDir& d) { writeFile(d / "__tmp__", "old report"); }, true},
+      {"a report left by a killed run beside a busy report",
+       [&](const TempDir& d) { writeFile(d / goneName, "old report"); }, true},
       {"a hard link to a file the user cares about",
        [&](const TempDir& d) {
          writeFile(d / "kept", precious);
@@ -200,10 +211,24 @@ TEST(ReportFile, ALeftOverReportIsReplacedAndAPlantedFileIsNeverWritten) {
        false},
       {"a file of another user",
        [&](const TempDir& d) {
-         writeFile(d / "__tmp__", precious);
+         writeFile(d / "kept", precious);
+         fs::rename(d / "kept", d / "__tmp__");
          ASSERT_EQ(chown((d / "__tmp__").c_str(), 65534, 65534), 0);
        },
        false},
+      {"a left-over of another user beside a busy report",
+       [&](const TempDir& d) {
+         writeFile(d / goneName, precious);
+         ASSERT_EQ(chown((d / goneName).c_str(), 65534, 65534), 0);
+       },
+       false},
+      {"a symbolic link",
+       [&](const TempDir& d) {
+         writeFile(d / "kept", precious);
+         fs::create_symlink("kept", d / "__tmp__");
+       },
+       false},
+      {"a directory", [&](const TempDir& d) { fs::create_directory(d / "__tmp__"); }, false},
   };
   for (const LeftOverRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -214,17 +239,92 @@ TEST(ReportFile, ALeftOverReportIsReplacedAndAPlantedFileIsNeverWritten) {
     window.windowTitle.setViewText("");
     applyOptions({.path = tree.path() + "/"});
     runSearchJob(&window);
-    if (row.searchRuns) {
-      EXPECT_EQ(window.display.text().str(),
-                withRoot(header("alpha") + separator + aLine + "alpha 1\nalpha 3\n" + footer(1, 1), tree.path() + "/"));
+    EXPECT_EQ(window.display.text().str(),
+              withRoot(header("alpha") + separator + aLine + "alpha 1\nalpha 3\n" + footer(1, 1), tree.path() + "/"));
+    EXPECT_EQ(window.windowTitle.viewText().str(), "");
+    if (row.removed) {
       EXPECT_EQ(namesIn(scratch.path()), std::vector<std::string>{});
     } else {
-      EXPECT_EQ(window.windowTitle.viewText().str(), " Unable to open file");
-      EXPECT_EQ(readFile(scratch / "__tmp__"), precious);
       EXPECT_EQ(namesIn(scratch.path()), before);
+      for (const std::string& name : {std::string("kept"), goneName}) {
+        if (fs::is_regular_file(scratch / name)) {
+          EXPECT_EQ(readFile(scratch / name), precious);
+        }
+      }
     }
   }
   window.windowTitle.setViewText("");
+}
+
+// The report file is created new under its own name, never opened through what stands there: a link
+// planted under the name the next search will take leads nowhere.
+TEST(ReportFile, ALinkPlantedUnderTheReportsOwnNameIsNeverWrittenThrough) {
+  TempDir tree;
+  writeA(tree);
+  TempDir scratch;
+  ScopedCurrentDir cwd(scratch.path());
+  writeFile(scratch / "kept", "precious");
+  SearchWindow& window = mainWindow();
+  const int result = runInChild([&] {
+    alarm(60);
+    const std::string own = "__tmp__." + std::to_string(getpid());
+    fs::create_symlink("kept", scratch / own);
+    applyOptions({.path = tree.path() + "/"});
+    runSearchJob(&window);
+    if (readFile(scratch / "kept") != "precious") return 1;
+    return fs::is_symlink(scratch / own) ? 0 : 2;
+  });
+  EXPECT_EQ(result, 0);
+}
+
+// A report can quote files that other users may not read: its file is its user's alone, whatever the
+// umask, under either name.
+TEST(ReportFile, TheReportFileIsForItsUserAlone) {
+  TempDir scratch;
+  ScopedCurrentDir cwd(scratch.path());
+  const mode_t previous = umask(0);
+  for (const bool busy : {false, true}) {
+    SCOPED_TRACE(busy ? "beside a directory under the shared name" : "under the shared name");
+    if (busy) fs::create_directory(scratch / "__tmp__");
+    TextFile* report = createReportFile("__tmp__");
+    ASSERT_NE(report, nullptr);
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(scratch.path())) {
+      if (!entry.is_regular_file()) continue;
+      ++files;
+      struct stat st;
+      ASSERT_EQ(stat(entry.path().c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0600u) << entry.path();
+    }
+    EXPECT_EQ(files, 1u);
+    textClose(report);
+    releaseReportFile();
+  }
+  umask(previous);
+}
+
+// The report shown is the file the search wrote, even when its name has come to name another file.
+TEST(ReportFile, TheReportShownIsTheFileWrittenNotWhatItsNameNamesLater) {
+  TempDir tree;
+  writeA(tree);
+  TempDir scratch;
+  ScopedCurrentDir cwd(scratch.path());
+  ScopedClock clock({searchTime});
+  SearchWindow& window = mainWindow();
+  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
+  bool swapped = false;
+  ScopedDirectoryObserver swap([&] {
+    if (swapped) return;
+    swapped = true;
+    fs::rename(scratch / "__tmp__", scratch / "moved");
+    writeFile(scratch / "__tmp__", "planted\r\nreport\r\n");
+  });
+  applyOptions({.path = tree.path() + "/"});
+  runSearchJob(&window);
+  ASSERT_TRUE(swapped);
+  EXPECT_EQ(window.display.text().str(),
+            withRoot(header("alpha") + separator + aLine + "alpha 1\nalpha 3\n" + footer(1, 1), tree.path() + "/"));
+  EXPECT_EQ(readFile(scratch / "__tmp__"), "planted\r\nreport\r\n");
 }
 
 // The display's form of the bytes of a report file, as an import gives it: all bytes but the last,

@@ -2,6 +2,7 @@
 // the title after a load, and a file the load cannot read.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 
 #include <QAbstractItemView>
@@ -238,6 +239,61 @@ TEST(ResultsFiles, DialogsOfferTheLastLoadedFile) {
   }
   EXPECT_TRUE(exists(other));
   EXPECT_EQ(window.lastFile.str(), loaded);
+}
+
+// Where Save As can only rewrite the old file in place, a display that does not fit there is refused
+// before a byte of the old file is touched; a shorter one replaces it exactly.
+TEST(ResultsFiles, SaveAsInPlaceKeepsTheOldFileWhenTheTextDoesNotFit) {
+  std::string old;
+  for (int i = 0; i < 10000; ++i) old += "old line " + std::to_string(i) + "\r\n";
+  old += '\x1A';
+  std::string large;
+  for (int i = 0; i < 40000; ++i) large += "new line " + std::to_string(i) + "\n";
+  const std::string small = "one\ntwo";
+  SearchWindow& window = mainWindow();
+  const struct {
+    const char* name;
+    Cramped how;
+  } rows[] = {{"a file-size limit", Cramped::sizeLimit}, {"a full disk", Cramped::fullDisk}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int result = runCramped(row.how, old, [&](const std::string& file) {
+      setDisplayText(window, large);
+      if (window.display.exportToFile(file.c_str()) != 0) return 1;
+      if (readFile(file) != old) return 2;
+      setDisplayText(window, small);
+      if (window.display.exportToFile(file.c_str()) != 8) return 3;
+      return readFile(file) == "one\r\ntwo\x1A" ? 0 : 4;
+    });
+    if (result == cannotMount) {
+      ADD_FAILURE() << "no tmpfs could be mounted here";
+      continue;
+    }
+    EXPECT_EQ(result, 0);
+  }
+}
+
+// Regression: Save As followed a link that another user had planted in a shared directory and
+// replaced the file it named. Now the save is refused with the failure box and nothing is written.
+TEST(ResultsFiles, SaveAsRefusesALinkAnotherUserPlantedInASharedDirectory) {
+  TempDir dir;
+  const std::string shared = dir / "shared";
+  const std::string victim = dir / "victim/important.txt";
+  writeFile(victim, "important");
+  fs::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string link = shared + "/out.vsk";
+  fs::create_symlink(victim, link);
+  ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+  SearchWindow& window = mainWindow();
+  setDisplayText(window, "ab\nc");
+  ModalAnswerer answerer({inFileDialog("Save", link), {"Yes"}, {"OK"}});
+  window.saveResults();
+  EXPECT_TRUE(answerer.done());
+  EXPECT_EQ(boxTexts(answerer), (std::vector<std::string>{overwrite, writeError}));
+  EXPECT_EQ(readFile(victim), "important");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "victim"), fs::directory_iterator()), 1);
+  EXPECT_TRUE(fs::is_symlink(link));
 }
 
 }  // namespace

@@ -323,25 +323,28 @@ TEST(SearchJob, KeepPastResultsIsReadAtBothEnds) {
 
 struct BlockedRow {
   const char* name;
-  std::function<void(const TempDir&)> plant;  // puts something in the way of "__tmp__"
+  std::function<void(const TempDir&)> plant;  // puts something in the way of the report's own name
   bool keepPastResults;
   const char* display;
 };
 
+// The report is created under a name of this process (then renamed to "__tmp__"): what stands there
+// keeps its place, and the search cannot begin.
 TEST(SearchJob, AReportFileThatCannotBeCreatedShowsInTheTitle) {
   OneFileTree tree;
   SearchWindow& window = mainWindow();
+  const std::string own = "__tmp__." + std::to_string(getpid());
   const BlockedRow rows[] = {
-      {"a directory named __tmp__", [](const TempDir& d) { std::filesystem::create_directory(d / "__tmp__"); },
+      {"a directory under the report's own name", [&](const TempDir& d) { std::filesystem::create_directory(d / own); },
        false, ""},
-      {"a link named __tmp__ to a file",
-       [](const TempDir& d) {
+      {"a link under the report's own name to a file",
+       [&](const TempDir& d) {
          writeFile(d / "target", "keep me");
-         std::filesystem::create_symlink(d / "target", d / "__tmp__");
+         std::filesystem::create_symlink(d / "target", d / own);
        },
        false, ""},
-      {"a dangling link named __tmp__",
-       [](const TempDir& d) { std::filesystem::create_symlink(d / "target", d / "__tmp__"); }, true, "old"},
+      {"a dangling link under the report's own name",
+       [&](const TempDir& d) { std::filesystem::create_symlink(d / "target", d / own); }, true, "old"},
   };
   for (const BlockedRow& row : rows) {
     SCOPED_TRACE(row.name);

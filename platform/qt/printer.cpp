@@ -71,6 +71,8 @@ bool exitedWell(pid_t pid, Clock::time_point deadline) {
     if (millisecondsLeft(deadline) == 0) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  // The whole process group: a spooler that is a script must not leave its own children running.
+  kill(-pid, SIGKILL);
   kill(pid, SIGKILL);
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
@@ -101,6 +103,7 @@ bool sendToPrinter(const std::string& bytes) {
   DetachedOptions options;
   options.inputPipe = true;
   options.ownChild = true;  // its exit status tells whether printing worked
+  options.newSession = true;  // leads its own process group, so the time limit can end all of it
   const DetachedProcess spooler = startDetached(program, words, options);
   if (!spooler.started) return false;
   // A spooler that quits early must not end us with SIGPIPE: block it while writing and take back

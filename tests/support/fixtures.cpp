@@ -2,8 +2,13 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,14 +104,56 @@ FileSizeLimit::~FileSizeLimit() {
   signal(SIGXFSZ, previous_);
 }
 
+bool becomeNobody() {
+  if (geteuid() != 0) return true;
+  struct passwd* pw = getpwnam("nobody");
+  const uid_t uid = pw ? pw->pw_uid : 65534;
+  const gid_t gid = pw ? pw->pw_gid : 65534;
+  return setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0;
+}
+
 int runAsNobody(const std::function<int()>& step) {
+  return runInChild([&] { return becomeNobody() ? step() : 125; });
+}
+
+namespace {
+
+// Takes every free block of the file system that holds dir.
+bool fillFileSystem(const std::string& dir) {
+  const int fd = open((dir + "/filler").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return false;
+  const std::string chunk(64 * 1024, 'f');
+  while (write(fd, chunk.data(), chunk.size()) == static_cast<ssize_t>(chunk.size())) {
+  }
+  while (write(fd, "f", 1) == 1) {
+  }
+  close(fd);
+  struct statvfs fs;
+  return statvfs(dir.c_str(), &fs) == 0 && fs.f_bavail == 0;
+}
+
+}  // namespace
+
+int runCramped(Cramped how, const std::string& old, const std::function<int(const std::string& file)>& step) {
+  TempDir dir;
   return runInChild([&] {
-    if (geteuid() == 0) {
-      struct passwd* pw = getpwnam("nobody");
-      uid_t uid = pw ? pw->pw_uid : 65534;
-      gid_t gid = pw ? pw->pw_gid : 65534;
-      if (setgid(gid) != 0 || setuid(uid) != 0) return 125;
+    if (how == Cramped::fullDisk) {
+      // The mount is the child's alone: it goes when the child ends.
+      if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0 ||
+          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=2m,mode=0777") != 0) {
+        return cannotMount;
+      }
     }
-    return step();
+    const std::string locked = dir / "locked";
+    const std::string file = locked + "/file";
+    writeFile(file, old);
+    chmod(file.c_str(), 0666);
+    if (how == Cramped::fullDisk && !fillFileSystem(locked)) return 124;
+    chmod(locked.c_str(), 0555);
+    std::optional<FileSizeLimit> limit;
+    if (how == Cramped::sizeLimit) limit.emplace(old.size() + 100 * 1024);
+    if (!becomeNobody()) return 125;
+    return step(file);
   });
 }

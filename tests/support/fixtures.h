@@ -72,3 +72,17 @@ int runInChild(const std::function<int()>& step);
 // Runs step in a forked child that has dropped to the user "nobody", so permission bits count even
 // when the tests run as root. Returns the child's exit code (step's result), or -1 if it died.
 int runAsNobody(const std::function<int()>& step);
+
+// The process becomes the user "nobody" when it is root; false when that fails.
+bool becomeNobody();
+
+// A file that a save can only rewrite in place, in a place that cannot take what the save brings.
+enum class Cramped {
+  sizeLimit,  // files may grow to at most old.size() + 100 kB
+  fullDisk,   // a full 2 MiB tmpfs, mounted in a mount namespace of the child's own
+};
+// The exit code of runCramped when no tmpfs can be mounted here.
+constexpr int cannotMount = 77;
+// Runs step(file) as nobody in a forked child: file holds old, anyone may write it, and its
+// directory takes no new file. Returns step's result (or cannotMount, or -1 if the child died).
+int runCramped(Cramped how, const std::string& old, const std::function<int(const std::string& file)>& step);

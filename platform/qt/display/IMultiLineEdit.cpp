@@ -357,9 +357,9 @@ class PieceInsertion {
   bool started_ = false;
 };
 
-int readSome(int fd, char* buffer, std::size_t n) {
+int readSome(int fd, char* buffer, std::size_t n, std::size_t offset) {
   for (;;) {
-    const ssize_t got = read(fd, buffer, n);
+    const ssize_t got = pread(fd, buffer, n, static_cast<off_t>(offset));
     if (got >= 0 || errno != EINTR) return static_cast<int>(got);
   }
 }
@@ -374,20 +374,29 @@ bool IMultiLineEdit::canImport(const char* fileName) {
   return size >= 2;
 }
 
-// Read on the calling thread in pieces, never more than the size the file had when opened (a file
-// of the kernel's that says 0 and gives gigabytes takes nothing). The last byte read is held back
-// until the next piece shows it was not the file's last.
-unsigned long IMultiLineEdit::importFromFile(const char* fileName, EOLFormat) {
+unsigned long IMultiLineEdit::importFromFile(const char* fileName, EOLFormat format) {
   std::size_t size = 0;
   const int fd = fileName ? openRegularFile(fileName, maxFileBytes, &size) : -1;
+  return fd >= 0 ? importFromDescriptor(fd, format) : 0;
+}
+
+// Read on the calling thread in pieces, from the file's start, never more than the size the file had
+// when the import began (a file of the kernel's that says 0 and gives gigabytes takes nothing). The
+// last byte read is held back until the next piece shows it was not the file's last.
+unsigned long IMultiLineEdit::importFromDescriptor(int fd, EOLFormat) {
+  std::size_t size = 0;
   if (fd < 0) return 0;
+  if (checkRegularDescriptor(fd, maxFileBytes, &size) != 0) {
+    close(fd);
+    return 0;
+  }
   std::unique_ptr<char[]> buffer(new char[pieceBytes + 1]);
   PieceInsertion insertion(this, size);
   std::size_t held = 0;
   std::size_t read = 0;
   bool failed = false;
   while (read < size) {
-    const int n = readSome(fd, buffer.get() + held, std::min(pieceBytes, size - read));
+    const int n = readSome(fd, buffer.get() + held, std::min(pieceBytes, size - read), read);
     if (n <= 0) {
       failed = n < 0;
       break;
