@@ -7,6 +7,7 @@
 #include "engine/fileScanner.h"
 #include "engine/searchDriver.h"
 #include "platform/IDate.h"
+#include "platform/reportFile.h"
 #include "platform/textfile.h"
 #include "res/amle.h"
 
@@ -100,6 +101,18 @@ bool passesAgeFilter() {
 // The report stream's own file is never searched: the tree may hold the current directory.
 bool isReportFile() { return sameFile(findBuffer.identity, textIdentity(reportFile)); }
 
+// The names a job gives its report: reportFileName, or that name, "." and a process id.
+bool hasReportName(const char* name) {
+  constexpr std::size_t baseLength = sizeof reportFileName - 1;
+  if (std::strncmp(name, reportFileName, baseLength) != 0) return false;
+  if (name[baseLength] == '\0') return true;
+  if (name[baseLength] != '.' || name[baseLength + 1] == '\0') return false;
+  for (const char* digit = name + baseLength + 1; *digit != '\0'; ++digit) {
+    if (*digit < '0' || *digit > '9') return false;
+  }
+  return true;
+}
+
 int walkLevel(SearchWindow* window, char* path, const FileIdentity* directory);
 
 }  // namespace
@@ -167,8 +180,11 @@ int walkLevel(SearchWindow* window, char* path, const FileIdentity* directory) {
   path[directoryLength] = '\0';
   while (code == NO_ERROR) {
     const bool ageFilterOn = lessFlag != 0 || moreFlag != 0;
+    // Another copy of the program started here writes its report into this tree as it is read:
+    // a report that a job holds is never read, so copies never feed each other.
     if (!isReportFile() && (!ageFilterOn || passesAgeFilter()) &&
-        joinPath(own, path, directoryLength, findBuffer.achName, maxBufferText, "file")) {
+        joinPath(own, path, directoryLength, findBuffer.achName, maxBufferText, "file") &&
+        !(hasReportName(findBuffer.achName) && isLiveReportFile(own))) {
       scanFile(window, own);
     }
     code = findNext(handle);
