@@ -174,6 +174,14 @@ TEST(Copies, AFileIsReadNoFurtherThanItsSizeWhenOpened) {
   for (std::size_t got; (got = textRead(file, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
   textClose(file);
   EXPECT_EQ(text, "first\nsecond\n");
+
+  // A kernel file shows a size of 0 and is read to its end all the same.
+  file = textOpen("/proc/self/status", "r");
+  ASSERT_NE(file, nullptr);
+  text.clear();
+  for (std::size_t got; (got = textRead(file, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  textClose(file);
+  EXPECT_EQ(text.rfind("Name:", 0), 0u);
 }
 
 }  // namespace
