@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <new>
 #include <utility>
 
 // Which entries come back, and why:
@@ -33,8 +34,16 @@ constexpr unsigned long selectingBits = FILE_DIRECTORY | FILE_HIDDEN | FILE_SYST
 // One level of a walk holds one search; a walk path of 511 characters nests at most 256 levels.
 constexpr std::size_t maxSearches = 512;
 
+// One read of a directory's entries; a directory is read with getdents64 into the search's own
+// buffer, which a search keeps for the next search in its slot.
+constexpr std::size_t listingBufferSize = 32 * 1024;
+
 struct Search {
-  DIR* dir = nullptr;  // null: the slot is free
+  int fd = -1;  // -1: the slot is free
+  struct stat directoryStatus;  // the directory's, when it was opened
+  char* listing = nullptr;  // listingBufferSize bytes, kept once allocated
+  std::size_t listed = 0;  // bytes in listing from the last read
+  std::size_t next = 0;  // the offset of the next entry in listing
   unsigned long attributes = 0;
   bool namesOnly = false;  // FIL_NAMES
   int dotsLeft = 0;  // 2: "." and ".." still to come, 1: "..", 0: readdir's entries
@@ -171,20 +180,45 @@ void fillName(FILEFINDBUF3* buffer, const char* name, unsigned long attributes) 
 
 unsigned long readOnlyBit(const struct stat& status) { return (status.st_mode & S_IWUSR) ? 0 : FILE_READONLY; }
 
+// The directory's next entry as the file system lists it; null at the end or on a failure (errno
+// then tells which: 0 at the end).
+const dirent64* readEntry(Search& search) {
+  if (search.next >= search.listed) {
+    ssize_t got;
+    do {
+      got = getdents64(search.fd, search.listing, listingBufferSize);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+      if (got == 0) errno = 0;
+      search.listed = search.next = 0;
+      return nullptr;
+    }
+    search.listed = static_cast<std::size_t>(got);
+    search.next = 0;
+  }
+  const auto* entry = reinterpret_cast<const dirent64*>(search.listing + search.next);
+  search.next += entry->d_reclen;
+  return entry;
+}
+
 // The next entry of the search that matches its mask and attributes, into buffer.
 APIRET nextEntry(Search& search, FILEFINDBUF3* buffer) {
-  const int dirFd = dirfd(search.dir);
+  const int dirFd = search.fd;
   struct stat status;
   while (search.dotsLeft > 0) {
     const char* name = search.dotsLeft-- == 2 ? "." : "..";
     if ((search.attributes & FILE_DIRECTORY) == 0 || !maskMatches(search, name)) continue;
-    if (fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return codeOfErrno(errno);
+    // "." is the directory opened, whose status the open read.
+    if (name[1] == '\0') {
+      status = search.directoryStatus;
+    } else if (fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      return codeOfErrno(errno);
+    }
     fillEntry(buffer, name, FILE_DIRECTORY | readOnlyBit(status), status);
     return NO_ERROR;
   }
   for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(search.dir);
+    const dirent64* entry = readEntry(search);
     if (entry == nullptr) return errno == 0 ? ERROR_NO_MORE_FILES : codeOfErrno(errno);
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
@@ -230,29 +264,33 @@ APIRET nextEntry(Search& search, FILEFINDBUF3* buffer) {
 Search* searchOf(HDIR handle) {
   if (handle == 0 || handle > maxSearches) return nullptr;
   Search& search = searches[handle - 1];
-  return search.dir != nullptr ? &search : nullptr;
+  return search.fd >= 0 ? &search : nullptr;
 }
 
-// A link or another directory in place of the expected one is a path that is not found.
-DIR* openDirectory(const char* path, const FileIdentity* expected) {
-  if (expected == nullptr) return opendir(path);
-  const int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat status;
-  const bool known = fstat(fd, &status) == 0;
-  const FileIdentity opened{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-                            known};
-  DIR* dir = sameFile(opened, *expected) ? fdopendir(fd) : nullptr;
-  if (dir == nullptr) {
+// The directory at path, opened for the search, or -1 (errno tells why). A link or another
+// directory in place of the expected one is a path that is not found.
+int openDirectory(const char* path, const FileIdentity* expected, struct stat* status) {
+  const int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (expected != nullptr ? O_NOFOLLOW : 0));
+  if (fd < 0) return -1;
+  if (fstat(fd, status) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  const FileIdentity opened{static_cast<std::uint64_t>(status->st_dev), static_cast<std::uint64_t>(status->st_ino),
+                            true};
+  if (expected != nullptr && !sameFile(opened, *expected)) {
     close(fd);
     errno = ENOENT;
+    return -1;
   }
-  return dir;
+  return fd;
 }
 
 void closeSearch(Search& search) {
-  closedir(search.dir);
-  search.dir = nullptr;
+  close(search.fd);
+  search.fd = -1;
 }
 
 }  // namespace
@@ -287,7 +325,7 @@ APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FI
   Search* search = nullptr;
   if (*handle == HDIR_CREATE) {
     for (Search& slot : searches) {
-      if (slot.dir == nullptr) {
+      if (slot.fd < 0) {
         search = &slot;
         break;
       }
@@ -299,15 +337,20 @@ APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FI
     closeSearch(*search);
   }
 
-  DIR* dir = openDirectory(directory, expectedDirectory);
-  if (dir == nullptr) return codeOfErrno(errno);
+  if (search->listing == nullptr) {
+    search->listing = new (std::nothrow) char[listingBufferSize];
+    if (search->listing == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
+  }
+  const int fd = openDirectory(directory, expectedDirectory, &search->directoryStatus);
+  if (fd < 0) return codeOfErrno(errno);
   // A directory that may be listed but not searched gives names whose status cannot be read.
-  if (faccessat(dirfd(dir), ".", X_OK, AT_EACCESS) != 0) {
+  if (faccessat(fd, ".", X_OK, AT_EACCESS) != 0) {
     const int error = errno;
-    closedir(dir);
+    close(fd);
     return codeOfErrno(error);
   }
-  search->dir = dir;
+  search->fd = fd;
+  search->listed = search->next = 0;
   search->attributes = attributes;
   search->namesOnly = infoLevel == FIL_NAMES;
   search->dotsLeft = 2;
