@@ -51,7 +51,8 @@ constexpr ErrorName errorNames[] = {
 bool isFailure(std::uint16_t code) { return code != NO_ERROR && code != ERROR_NO_MORE_FILES; }
 
 // Only the low 16 bits of a result code count.
-// level: FIL_STANDARD, or FIL_NAMES where only names, kinds and directories' identities are wanted.
+// level: FIL_NAMES where only names, kinds and directories' identities are wanted, FIL_LISTED where a
+// file's status is read only when used.
 // directory: the directory's entry in its parent's listing; null for the top of the walk, which may be
 // reached through a link.
 std::uint16_t findFirst(const char* searchSpec, HDIR* handle, unsigned long attributes, unsigned long level,
@@ -90,8 +91,10 @@ bool joinPath(char* buffer, const char* head, std::size_t headLength, const char
 
 bool isDotEntry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
-// The entry in findBuffer, by its last-write date against today and daysOld.
+// The entry in findBuffer, by its last-write date against today and daysOld. A file gone since it
+// was listed does not pass.
 bool passesAgeFilter() {
+  if (DosReadEntryStatus(&findBuffer) != NO_ERROR) return false;
   const FDATE date = findBuffer.fdateLastWrite;
   const long age = today - dayNumber(static_cast<int>(date.month()), static_cast<int>(date.day()),
                                      static_cast<int>(date.year()));
@@ -173,7 +176,8 @@ int walkLevel(SearchWindow* window, char* path, const FileIdentity* directory) {
   if (searchMustEnd()) return 0;
 
   if (!joinPath(own, path, directoryLength, maskBuffer, maxBufferText, "files")) return ERROR_FILENAME_EXCED_RANGE;
-  code = findFirst(own, &handle, filePass, FIL_STANDARD, directory);
+  // A file's status is read where it is used: by the age filter, or from the file once opened.
+  code = findFirst(own, &handle, filePass, FIL_LISTED, directory);
   if (isFailure(code)) reportFailure("\nError during file search - DosFindFirst\n", code);
   if (code != NO_ERROR) return code;
 

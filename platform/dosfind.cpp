@@ -46,6 +46,7 @@ struct Search {
   std::size_t next = 0;  // the offset of the next entry in listing
   unsigned long attributes = 0;
   bool namesOnly = false;  // FIL_NAMES
+  bool listedOnly = false;  // FIL_LISTED
   int dotsLeft = 0;  // 2: "." and ".." still to come, 1: "..", 0: readdir's entries
   std::size_t maskLength = 0;
   char mask[NAME_MAX + 1];
@@ -151,17 +152,26 @@ void packLocalTime(std::time_t when, FDATE* date, FTIME* time) {
   }
 }
 
-void fillEntry(FILEFINDBUF3* buffer, const char* name, unsigned long attributes, const struct stat& status) {
+unsigned long readOnlyBit(const struct stat& status) { return (status.st_mode & S_IWUSR) ? 0 : FILE_READONLY; }
+
+// The entry's dates, size, read-only bit and identity from status; its other attributes stay.
+void fillStatus(FILEFINDBUF3* buffer, const struct stat& status) {
   packLocalTime(status.st_mtim.tv_sec, &buffer->fdateLastWrite, &buffer->ftimeLastWrite);
   // Not kept, as on a FAT volume.
   buffer->fdateCreation.packed = buffer->fdateLastAccess.packed = 0;
   buffer->ftimeCreation.packed = buffer->ftimeLastAccess.packed = 0;
-  const bool isDirectory = (attributes & FILE_DIRECTORY) != 0;
+  const bool isDirectory = (buffer->attrFile & FILE_DIRECTORY) != 0;
   buffer->cbFile = isDirectory ? 0 : static_cast<std::uint64_t>(status.st_size);
   buffer->cbFileAlloc = isDirectory ? 0 : static_cast<std::uint64_t>(status.st_blocks) * 512;
-  buffer->attrFile = attributes;
+  buffer->attrFile = (buffer->attrFile & ~FILE_READONLY) | readOnlyBit(status);
   buffer->identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
-  const std::size_t length = std::strlen(name);  // readdir's names have at most NAME_MAX bytes
+  buffer->statusRead = true;
+}
+
+void fillEntry(FILEFINDBUF3* buffer, const char* name, unsigned long attributes, const struct stat& status) {
+  buffer->attrFile = attributes;
+  fillStatus(buffer, status);
+  const std::size_t length = std::strlen(name);  // the listing's names have at most NAME_MAX bytes
   buffer->cchName = static_cast<unsigned char>(length);
   std::memcpy(buffer->achName, name, length + 1);
 }
@@ -173,12 +183,11 @@ void fillName(FILEFINDBUF3* buffer, const char* name, unsigned long attributes) 
   buffer->cbFile = buffer->cbFileAlloc = 0;
   buffer->attrFile = attributes;
   buffer->identity = FileIdentity{};
+  buffer->statusRead = false;
   const std::size_t length = std::strlen(name);
   buffer->cchName = static_cast<unsigned char>(length);
   std::memcpy(buffer->achName, name, length + 1);
 }
-
-unsigned long readOnlyBit(const struct stat& status) { return (status.st_mode & S_IWUSR) ? 0 : FILE_READONLY; }
 
 // The directory's next entry as the file system lists it; null at the end or on a failure (errno
 // then tells which: 0 at the end).
@@ -234,10 +243,15 @@ APIRET nextEntry(Search& search, FILEFINDBUF3* buffer) {
     if (!maskMatches(search, name)) continue;
 
     unsigned long attributes;
-    if (search.namesOnly && entry->d_type == DT_REG) {
+    if ((search.namesOnly || search.listedOnly) && entry->d_type == DT_REG) {
       attributes = FILE_ARCHIVED | (hidden ? FILE_HIDDEN : 0);
       if ((attributes & selectingBits & ~search.attributes) != 0) continue;
       fillName(buffer, name, attributes);
+      if (search.listedOnly) {
+        buffer->identity = {static_cast<std::uint64_t>(search.directoryStatus.st_dev),
+                            static_cast<std::uint64_t>(entry->d_ino), true};
+      }
+      buffer->search = static_cast<HDIR>(&search - searches) + 1;
       return NO_ERROR;
     }
     // A link is followed at once: only one that leads to a regular file comes back.
@@ -301,7 +315,7 @@ APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FI
   if (takeInjectedFailure()) return failCode.load();
   // One entry per call, whatever *count asks for; *count tells how many came.
   if (spec == nullptr || handle == nullptr || buffer == nullptr || count == nullptr) return ERROR_INVALID_PARAMETER;
-  if (infoLevel != FIL_STANDARD && infoLevel != FIL_NAMES) return ERROR_INVALID_LEVEL;
+  if (infoLevel != FIL_STANDARD && infoLevel != FIL_NAMES && infoLevel != FIL_LISTED) return ERROR_INVALID_LEVEL;
   if (bufferSize < sizeof(FILEFINDBUF3)) return ERROR_BUFFER_OVERFLOW;
 
   // The directory is everything before the last "/"; "/*.*" is the root, a bare mask the current directory.
@@ -353,6 +367,7 @@ APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FI
   search->listed = search->next = 0;
   search->attributes = attributes;
   search->namesOnly = infoLevel == FIL_NAMES;
+  search->listedOnly = infoLevel == FIL_LISTED;
   search->dotsLeft = 2;
   search->maskLength = maskLength;
   std::memcpy(search->mask, mask, maskLength + 1);
@@ -387,6 +402,31 @@ APIRET DosFindClose(HDIR handle) {
   if (search == nullptr) return ERROR_INVALID_HANDLE;
   closeSearch(*search);
   return NO_ERROR;
+}
+
+APIRET DosReadEntryStatus(FILEFINDBUF3* buffer) {
+  if (buffer->statusRead) return NO_ERROR;
+  std::lock_guard<std::mutex> lock(tableMutex);
+  Search* search = searchOf(buffer->search);
+  if (search == nullptr) return ERROR_INVALID_HANDLE;
+  struct stat status;
+  if (fstatat(search->fd, buffer->achName, &status, AT_SYMLINK_NOFOLLOW) != 0) return codeOfErrno(errno);
+  if (S_ISLNK(status.st_mode) && fstatat(search->fd, buffer->achName, &status, 0) != 0) return codeOfErrno(errno);
+  // No longer a file that the search would return.
+  if (!S_ISREG(status.st_mode)) return ERROR_FILE_NOT_FOUND;
+  fillStatus(buffer, status);
+  return NO_ERROR;
+}
+
+void DosTakeEntryStatus(FILEFINDBUF3* buffer, const FileStatusAtOpen& opened) {
+  struct stat status {};
+  status.st_mtim.tv_sec = static_cast<std::time_t>(opened.modified);
+  status.st_size = static_cast<off_t>(opened.size);
+  status.st_blocks = static_cast<blkcnt_t>(opened.blocks);
+  status.st_mode = opened.ownerMayWrite ? S_IWUSR : 0;
+  status.st_dev = static_cast<dev_t>(opened.identity.device);
+  status.st_ino = static_cast<ino_t>(opened.identity.inode);
+  fillStatus(buffer, status);
 }
 
 void failDirectoryCallForTest(unsigned n, APIRET code) {

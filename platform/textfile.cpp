@@ -31,6 +31,9 @@ struct TextFile {
   std::uint64_t bytesWritten = 0;  // writing: the bytes that reached the file
   std::uint64_t sizeLimit = UINT64_MAX;  // writing: the most the file may take
   FileIdentity identity;
+  std::uint64_t blocks = 0;
+  std::int64_t modified = 0;
+  bool ownerMayWrite = false;
   char buf[textBufferSize];
 };
 
@@ -250,6 +253,9 @@ TextFile* textOpenDescriptor(int fd, bool writing) {
   file->sizeAtOpen = static_cast<std::uint64_t>(status.st_size);
   file->sizeShown = writing || status.st_size > 0 || !isKernelFile(fd);
   file->identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
+  file->blocks = static_cast<std::uint64_t>(status.st_blocks);
+  file->modified = static_cast<std::int64_t>(status.st_mtim.tv_sec);
+  file->ownerMayWrite = (status.st_mode & S_IWUSR) != 0;
   return file;
 }
 
@@ -344,6 +350,10 @@ int textClose(TextFile* file) {
 }
 
 FileIdentity textIdentity(const TextFile* file) { return file != nullptr ? file->identity : FileIdentity{}; }
+
+FileStatusAtOpen textStatusAtOpen(const TextFile* file) {
+  return FileStatusAtOpen{file->sizeAtOpen, file->blocks, file->modified, file->ownerMayWrite, file->identity};
+}
 
 int textError(const TextFile* file) {
   if (file == nullptr) return EBADF;
