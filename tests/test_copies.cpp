@@ -2,17 +2,17 @@
 // another's live report, and no file is read past the size it had when opened, so each report is
 // the report of the same search run alone.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/otherCopy.h"
 #include "support/searchRun.h"
 
 namespace {
@@ -36,61 +36,6 @@ std::string searchAlone(const std::string& tree) {
   return window.display.text().str();
 }
 
-// A copy of the program in a child: it searches tree, stops inside its walk once it has scanned a
-// file (its report file created and partly written), waits there until released, and exits 0 when
-// it showed expected.
-class Copy {
- public:
-  Copy(const std::string& tree, const std::string& expected) {
-    if (pipe(ready_) != 0 || pipe(go_) != 0) return;
-    std::fflush(nullptr);
-    pid_ = fork();
-    if (pid_ != 0) return;
-    alarm(60);  // a hang ends the child, not the test run
-    SearchWindow& window = mainWindow();
-    window.menuBar.uncheckItem(MI_KEEP_RESULTS);
-    applyOptions({.path = tree, .lineFlag = 1});
-    bool waited = false;
-    setDirectoryCallObserverForTest([&] {
-      if (waited || filesSearched == 0) return;
-      waited = true;
-      char byte = 'r';
-      if (write(ready_[1], &byte, 1) != 1 || read(go_[0], &byte, 1) != 1) _exit(3);
-    });
-    runSearchJob(&window);
-    _exit(window.display.text().str() == expected ? 0 : 1);
-  }
-  bool waitUntilInWalk() {
-    pollfd fd{ready_[0], POLLIN, 0};
-    char byte;
-    return pid_ > 0 && poll(&fd, 1, 30000) == 1 && read(ready_[0], &byte, 1) == 1;
-  }
-  void release() {
-    char byte = 'g';
-    if (write(go_[1], &byte, 1) != 1) kill(pid_, SIGKILL);
-  }
-  // The child's exit code: 0 when it showed exactly the report of the search alone.
-  int finish() {
-    int status = 0;
-    if (waitpid(pid_, &status, 0) != pid_) return -1;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  ~Copy() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Copy(const Copy&) = delete;
-  Copy& operator=(const Copy&) = delete;
-
- private:
-  pid_t pid_ = -1;
-  int ready_[2] = {-1, -1};
-  int go_[2] = {-1, -1};
-};
-
 // Several copies in one directory, all inside their walks at once with their reports written in
 // part ("__tmp__" and "__tmp__.<pid>" beside it), then all walking the directory that holds them.
 TEST(Copies, CopiesSearchingTheirOwnDirectoryEachShowTheReportOfTheSearchAlone) {
@@ -102,9 +47,11 @@ TEST(Copies, CopiesSearchingTheirOwnDirectoryEachShowTheReportOfTheSearchAlone) 
   const std::string alone = searchAlone(tree);
   ASSERT_NE(alone.find("3: alpha 3\n"), std::string::npos);
 
-  std::vector<std::unique_ptr<Copy>> copies;
+  // Each stops once it has scanned a file: its report is partly on disk by then.
+  std::vector<std::unique_ptr<OtherCopy>> copies;
   for (int i = 0; i < 3; ++i) {
-    copies.push_back(std::make_unique<Copy>(tree, alone));
+    copies.push_back(std::make_unique<OtherCopy>(SearchOptions{.path = tree, .lineFlag = 1}, alone,
+                                                 [] { return filesSearched != 0; }));
     ASSERT_TRUE(copies.back()->waitUntilInWalk());
   }
   for (auto& copy : copies) copy->release();
