@@ -1,7 +1,7 @@
 # Set-up, build, run and test. Every target first installs what is missing.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
-DEB_PACKAGES := cmake g++ make qt6-base-dev libgl1-mesa-dev libgtest-dev libgmock-dev
+DEB_PACKAGES := cmake g++ make qt6-base-dev libgl1-mesa-dev libgtest-dev libgmock-dev ripgrep
 
 .PHONY: all deps configure build run test bench clean
 

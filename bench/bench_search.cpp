@@ -1,6 +1,7 @@
-// Whole searches beside grep, in one run with a warm cache. Each case runs as the real job on its
-// worker thread with the report shown in the main window, the event loop running while it waits, and
-// beside it grep with the same literal writing into a pipe that this program reads to its end. Also
+// Whole searches beside grep and ripgrep on one thread (rg -j1 -uuu: every file, as the search reads
+// them), in one run with a warm cache. Each case runs as the real job on its worker thread with the
+// report shown in the main window, the event loop running while it waits, and beside it grep and rg
+// with the same pattern writing into a pipe that this program reads to its end. Also
 // printed: the engine's part alone (the walk and scan writing the report file, no display). Then the
 // time to put a 20 MB report into the display. The generated tree (20,000 files, 200 MB, a few
 // matching lines per file) is made once and reused.
@@ -82,15 +83,16 @@ double median(std::vector<double> values) {
 struct Case {
   const char* name;
   fs::path root;
+  const char* mask;
   std::string pattern;
   int caseFlag;
   const char* grepOptions;
+  const char* rgOptions;
 };
 
-// grep writing into a pipe that is read to its end; returns the seconds and sets the bytes it wrote.
-double timeGrep(const Case& c, std::size_t* bytes) {
-  const std::string command =
-      std::string("grep ") + c.grepOptions + " -- '" + c.pattern + "' '" + c.root.string() + "'";
+// A command writing into a pipe that is read to its end; returns the seconds and sets the bytes it
+// wrote.
+double timeCommand(const std::string& command, std::size_t* bytes) {
   static char buffer[1 << 16];
   const auto start = std::chrono::steady_clock::now();
   FILE* pipe = popen(command.c_str(), "r");
@@ -100,9 +102,19 @@ double timeGrep(const Case& c, std::size_t* bytes) {
   return secondsSince(start);
 }
 
+double timeGrep(const Case& c, std::size_t* bytes) {
+  return timeCommand(std::string("grep ") + c.grepOptions + " -- '" + c.pattern + "' '" + c.root.string() + "'",
+                     bytes);
+}
+
+double timeRipgrep(const Case& c, std::size_t* bytes) {
+  return timeCommand(std::string("rg -j1 -uuu ") + c.rgOptions + " -- '" + c.pattern + "' '" + c.root.string() + "'",
+                     bytes);
+}
+
 void applyCase(const Case& c) {
   dir_text = c.root.string() + "/";
-  file_mask = "*";
+  file_mask = c.mask;
   search_text = c.pattern;
   caseFlag = c.caseFlag;
   absFlag = 1;
@@ -151,20 +163,25 @@ double timeEngine(SearchWindow& window, const Case& c, const fs::path& report) {
 
 void runCase(SearchWindow& window, const Case& c, const fs::path& scratch, int repeats) {
   std::size_t grepBytes = 0;
-  timeGrep(c, &grepBytes);  // the page cache holds the tree for both
-  std::vector<double> job, engine, grep;
+  std::size_t rgBytes = 0;
+  timeGrep(c, &grepBytes);  // the page cache holds the tree for all
+  std::vector<double> job, engine, grep, rg;
   for (int i = 0; i < repeats; ++i) {
     job.push_back(timeJob(window, c));
     grep.push_back(timeGrep(c, &grepBytes));
+    rg.push_back(timeRipgrep(c, &rgBytes));
     engine.push_back(timeEngine(window, c, scratch / "engine-report"));
   }
   const double reportBytes = static_cast<double>(fs::file_size(scratch / "engine-report"));
   std::remove((scratch / "engine-report").c_str());
   const double grepSeconds = median(grep);
-  std::printf("%-34s job %7.3f s  engine %7.3f s  grep %s %7.3f s  ratio job %5.2f  engine %5.2f"
-              "  (%lu lines shown, report %.1f MB, grep %.1f MB)\n",
-              c.name, median(job), median(engine), c.grepOptions, grepSeconds, median(job) / grepSeconds,
-              median(engine) / grepSeconds, window.display.numberOfLines(), reportBytes / 1e6, grepBytes / 1e6);
+  const double rgSeconds = median(rg);
+  std::printf("%-34s job %7.3f s  engine %7.3f s  grep %7.3f s  rg -j1 %7.3f s"
+              "  job/rg %5.2f  engine/rg %5.2f  job/grep %5.2f"
+              "  (%lu lines shown, report %.1f MB, grep %.1f MB, rg %.1f MB)\n",
+              c.name, median(job), median(engine), grepSeconds, rgSeconds, median(job) / rgSeconds,
+              median(engine) / rgSeconds, median(job) / grepSeconds, window.display.numberOfLines(),
+              reportBytes / 1e6, grepBytes / 1e6, rgBytes / 1e6);
   std::fflush(stdout);
   window.display.removeAll();
 }
@@ -187,10 +204,11 @@ int main(int argc, char** argv) {
   fs::current_path(scratch);
 
   const Case cases[] = {
-      {"few-hits-tree literal", root, literal, 1, "-rn -F"},
-      {"few-hits-usr-include literal", "/usr/include", "ENOTRECOVERABLE", 1, "-rn -F"},
-      {"few-hits-tree case-insensitive", root, "VeldsparNEEDLE42", 0, "-rni -F"},
-      {"dense-tree \"e\"", root, "e", 1, "-rn"},
+      {"few-hits-tree literal", root, "*", literal, 1, "-rn -F", "-n -F"},
+      {"few-hits-usr-include *.h size_t", "/usr/include", "*.h", "size_t", 1, "-rn -F --include='*.h'",
+       "-n -F -g '*.h'"},
+      {"few-hits-tree case-insensitive", root, "*", "VeldsparNEEDLE42", 0, "-rni -F", "-n -i -F"},
+      {"dense-tree \"e\"", root, "*", "e", 1, "-rn", "-n"},
   };
   for (const Case& c : cases) {
     if (only == nullptr || std::strstr(c.name, only) != nullptr) runCase(window, c, scratch, repeats);

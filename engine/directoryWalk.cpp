@@ -7,6 +7,7 @@
 #include "engine/fileScanner.h"
 #include "engine/searchDriver.h"
 #include "platform/IDate.h"
+#include "platform/reportFile.h"
 #include "platform/textfile.h"
 #include "res/amle.h"
 
@@ -50,7 +51,8 @@ constexpr ErrorName errorNames[] = {
 bool isFailure(std::uint16_t code) { return code != NO_ERROR && code != ERROR_NO_MORE_FILES; }
 
 // Only the low 16 bits of a result code count.
-// level: FIL_STANDARD, or FIL_NAMES where only names, kinds and directories' identities are wanted.
+// level: FIL_NAMES where only names, kinds and directories' identities are wanted, FIL_LISTED where a
+// file's status is read only when used.
 // directory: the directory's entry in its parent's listing; null for the top of the walk, which may be
 // reached through a link.
 std::uint16_t findFirst(const char* searchSpec, HDIR* handle, unsigned long attributes, unsigned long level,
@@ -89,8 +91,10 @@ bool joinPath(char* buffer, const char* head, std::size_t headLength, const char
 
 bool isDotEntry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
-// The entry in findBuffer, by its last-write date against today and daysOld.
+// The entry in findBuffer, by its last-write date against today and daysOld. A file gone since it
+// was listed does not pass.
 bool passesAgeFilter() {
+  if (DosReadEntryStatus(&findBuffer) != NO_ERROR) return false;
   const FDATE date = findBuffer.fdateLastWrite;
   const long age = today - dayNumber(static_cast<int>(date.month()), static_cast<int>(date.day()),
                                      static_cast<int>(date.year()));
@@ -99,6 +103,18 @@ bool passesAgeFilter() {
 
 // The report stream's own file is never searched: the tree may hold the current directory.
 bool isReportFile() { return sameFile(findBuffer.identity, textIdentity(reportFile)); }
+
+// The names a job gives its report: reportFileName, or that name, "." and a process id.
+bool hasReportName(const char* name) {
+  constexpr std::size_t baseLength = sizeof reportFileName - 1;
+  if (std::strncmp(name, reportFileName, baseLength) != 0) return false;
+  if (name[baseLength] == '\0') return true;
+  if (name[baseLength] != '.' || name[baseLength + 1] == '\0') return false;
+  for (const char* digit = name + baseLength + 1; *digit != '\0'; ++digit) {
+    if (*digit < '0' || *digit > '9') return false;
+  }
+  return true;
+}
 
 int walkLevel(SearchWindow* window, char* path, const FileIdentity* directory);
 
@@ -160,15 +176,19 @@ int walkLevel(SearchWindow* window, char* path, const FileIdentity* directory) {
   if (searchMustEnd()) return 0;
 
   if (!joinPath(own, path, directoryLength, maskBuffer, maxBufferText, "files")) return ERROR_FILENAME_EXCED_RANGE;
-  code = findFirst(own, &handle, filePass, FIL_STANDARD, directory);
+  // A file's status is read where it is used: by the age filter, or from the file once opened.
+  code = findFirst(own, &handle, filePass, FIL_LISTED, directory);
   if (isFailure(code)) reportFailure("\nError during file search - DosFindFirst\n", code);
   if (code != NO_ERROR) return code;
 
   path[directoryLength] = '\0';
   while (code == NO_ERROR) {
     const bool ageFilterOn = lessFlag != 0 || moreFlag != 0;
+    // Another copy of the program started here writes its report into this tree as it is read:
+    // a report that a job holds is never read, so copies never feed each other.
     if (!isReportFile() && (!ageFilterOn || passesAgeFilter()) &&
-        joinPath(own, path, directoryLength, findBuffer.achName, maxBufferText, "file")) {
+        joinPath(own, path, directoryLength, findBuffer.achName, maxBufferText, "file") &&
+        !(hasReportName(findBuffer.achName) && isLiveReportFile(own))) {
       scanFile(window, own);
     }
     code = findNext(handle);

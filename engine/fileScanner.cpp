@@ -158,6 +158,7 @@ bool isKnownBinary(const char* name) {
 }
 
 void writeFileLine(const char* fullPath) {
+  if (!findBuffer.statusRead && inputFile != nullptr) DosTakeEntryStatus(&findBuffer, textStatusAtOpen(inputFile));
   const FDATE date = findBuffer.fdateLastWrite;
   const FTIME time = findBuffer.ftimeLastWrite;
   textPrintf(reportFile, "%d/%02d/%02d  %02d:%02d:%02d  %-11llu %s\n", static_cast<int>(date.year()),
@@ -255,12 +256,25 @@ bool scanBlock(Scan& scan, bool atEnd, const Literal* literal, const char* fullP
   return true;
 }
 
+// The path may have come to lead elsewhere since the walk listed the file. An identity as the
+// listing gives it differs from the file's own for a file mounted over another: the name's status
+// decides then.
+bool isListedFile(const TextFile* file) {
+  if (!findBuffer.identity.known) return true;
+  const FileIdentity opened = textIdentity(file);
+  if (sameFile(opened, findBuffer.identity)) return true;
+  return !findBuffer.statusRead && DosReadEntryStatus(&findBuffer) == NO_ERROR && sameFile(opened, findBuffer.identity);
+}
+
 }  // namespace
 
 void scanLineByLineForTest(bool on) { lineByLine = on; }
 
 void scanFile(SearchWindow* window, const char* fullPath) {
   if (exeFlag != 0 && isKnownBinary(findBuffer.achName)) return;
+  // Files-only mode lists the file with its status, never opening it; a file gone since the walk
+  // listed it is not there to list.
+  if (whereFlag != 0 && DosReadEntryStatus(&findBuffer) != NO_ERROR) return;
   ++filesSearched;
 
   if (whereFlag != 0) {
@@ -271,8 +285,7 @@ void scanFile(SearchWindow* window, const char* fullPath) {
 
   fileReported = 0;
   inputFile = textOpen(fullPath, "r");
-  // The path may have come to lead elsewhere since the walk listed the file.
-  if (inputFile != nullptr && findBuffer.identity.known && !sameFile(textIdentity(inputFile), findBuffer.identity)) {
+  if (inputFile != nullptr && !isListedFile(inputFile)) {
     textClose(inputFile);
     inputFile = nullptr;
   }

@@ -26,6 +26,8 @@ int commonness(char c) {
     return isLower(c) ? 90 - rank : 40 - rank / 2;
   }
   if (c >= '0' && c <= '9') return 50;
+  // Names in source code are full of it: as common there as the middle of the letters.
+  if (c == '_') return 77;
   if (static_cast<unsigned char>(c) < 128 && std::strchr("_(),;.*=-/\"'{}<>#:", c) != nullptr) return 55;
   return 10;
 }

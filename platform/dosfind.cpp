@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <new>
 #include <utility>
 
 // Which entries come back, and why:
@@ -33,10 +34,19 @@ constexpr unsigned long selectingBits = FILE_DIRECTORY | FILE_HIDDEN | FILE_SYST
 // One level of a walk holds one search; a walk path of 511 characters nests at most 256 levels.
 constexpr std::size_t maxSearches = 512;
 
+// One read of a directory's entries; a directory is read with getdents64 into the search's own
+// buffer, which a search keeps for the next search in its slot.
+constexpr std::size_t listingBufferSize = 32 * 1024;
+
 struct Search {
-  DIR* dir = nullptr;  // null: the slot is free
+  int fd = -1;  // -1: the slot is free
+  struct stat directoryStatus;  // the directory's, when it was opened
+  char* listing = nullptr;  // listingBufferSize bytes, kept once allocated
+  std::size_t listed = 0;  // bytes in listing from the last read
+  std::size_t next = 0;  // the offset of the next entry in listing
   unsigned long attributes = 0;
   bool namesOnly = false;  // FIL_NAMES
+  bool listedOnly = false;  // FIL_LISTED
   int dotsLeft = 0;  // 2: "." and ".." still to come, 1: "..", 0: readdir's entries
   std::size_t maskLength = 0;
   char mask[NAME_MAX + 1];
@@ -142,17 +152,26 @@ void packLocalTime(std::time_t when, FDATE* date, FTIME* time) {
   }
 }
 
-void fillEntry(FILEFINDBUF3* buffer, const char* name, unsigned long attributes, const struct stat& status) {
+unsigned long readOnlyBit(const struct stat& status) { return (status.st_mode & S_IWUSR) ? 0 : FILE_READONLY; }
+
+// The entry's dates, size, read-only bit and identity from status; its other attributes stay.
+void fillStatus(FILEFINDBUF3* buffer, const struct stat& status) {
   packLocalTime(status.st_mtim.tv_sec, &buffer->fdateLastWrite, &buffer->ftimeLastWrite);
   // Not kept, as on a FAT volume.
   buffer->fdateCreation.packed = buffer->fdateLastAccess.packed = 0;
   buffer->ftimeCreation.packed = buffer->ftimeLastAccess.packed = 0;
-  const bool isDirectory = (attributes & FILE_DIRECTORY) != 0;
+  const bool isDirectory = (buffer->attrFile & FILE_DIRECTORY) != 0;
   buffer->cbFile = isDirectory ? 0 : static_cast<std::uint64_t>(status.st_size);
   buffer->cbFileAlloc = isDirectory ? 0 : static_cast<std::uint64_t>(status.st_blocks) * 512;
-  buffer->attrFile = attributes;
+  buffer->attrFile = (buffer->attrFile & ~FILE_READONLY) | readOnlyBit(status);
   buffer->identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
-  const std::size_t length = std::strlen(name);  // readdir's names have at most NAME_MAX bytes
+  buffer->statusRead = true;
+}
+
+void fillEntry(FILEFINDBUF3* buffer, const char* name, unsigned long attributes, const struct stat& status) {
+  buffer->attrFile = attributes;
+  fillStatus(buffer, status);
+  const std::size_t length = std::strlen(name);  // the listing's names have at most NAME_MAX bytes
   buffer->cchName = static_cast<unsigned char>(length);
   std::memcpy(buffer->achName, name, length + 1);
 }
@@ -164,27 +183,51 @@ void fillName(FILEFINDBUF3* buffer, const char* name, unsigned long attributes) 
   buffer->cbFile = buffer->cbFileAlloc = 0;
   buffer->attrFile = attributes;
   buffer->identity = FileIdentity{};
+  buffer->statusRead = false;
   const std::size_t length = std::strlen(name);
   buffer->cchName = static_cast<unsigned char>(length);
   std::memcpy(buffer->achName, name, length + 1);
 }
 
-unsigned long readOnlyBit(const struct stat& status) { return (status.st_mode & S_IWUSR) ? 0 : FILE_READONLY; }
+// The directory's next entry as the file system lists it; null at the end or on a failure (errno
+// then tells which: 0 at the end).
+const dirent64* readEntry(Search& search) {
+  if (search.next >= search.listed) {
+    ssize_t got;
+    do {
+      got = getdents64(search.fd, search.listing, listingBufferSize);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+      if (got == 0) errno = 0;
+      search.listed = search.next = 0;
+      return nullptr;
+    }
+    search.listed = static_cast<std::size_t>(got);
+    search.next = 0;
+  }
+  const auto* entry = reinterpret_cast<const dirent64*>(search.listing + search.next);
+  search.next += entry->d_reclen;
+  return entry;
+}
 
 // The next entry of the search that matches its mask and attributes, into buffer.
 APIRET nextEntry(Search& search, FILEFINDBUF3* buffer) {
-  const int dirFd = dirfd(search.dir);
+  const int dirFd = search.fd;
   struct stat status;
   while (search.dotsLeft > 0) {
     const char* name = search.dotsLeft-- == 2 ? "." : "..";
     if ((search.attributes & FILE_DIRECTORY) == 0 || !maskMatches(search, name)) continue;
-    if (fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return codeOfErrno(errno);
+    // "." is the directory opened, whose status the open read.
+    if (name[1] == '\0') {
+      status = search.directoryStatus;
+    } else if (fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      return codeOfErrno(errno);
+    }
     fillEntry(buffer, name, FILE_DIRECTORY | readOnlyBit(status), status);
     return NO_ERROR;
   }
   for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(search.dir);
+    const dirent64* entry = readEntry(search);
     if (entry == nullptr) return errno == 0 ? ERROR_NO_MORE_FILES : codeOfErrno(errno);
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
@@ -200,10 +243,15 @@ APIRET nextEntry(Search& search, FILEFINDBUF3* buffer) {
     if (!maskMatches(search, name)) continue;
 
     unsigned long attributes;
-    if (search.namesOnly && entry->d_type == DT_REG) {
+    if ((search.namesOnly || search.listedOnly) && entry->d_type == DT_REG) {
       attributes = FILE_ARCHIVED | (hidden ? FILE_HIDDEN : 0);
       if ((attributes & selectingBits & ~search.attributes) != 0) continue;
       fillName(buffer, name, attributes);
+      if (search.listedOnly) {
+        buffer->identity = {static_cast<std::uint64_t>(search.directoryStatus.st_dev),
+                            static_cast<std::uint64_t>(entry->d_ino), true};
+      }
+      buffer->search = static_cast<HDIR>(&search - searches) + 1;
       return NO_ERROR;
     }
     // A link is followed at once: only one that leads to a regular file comes back.
@@ -230,29 +278,33 @@ APIRET nextEntry(Search& search, FILEFINDBUF3* buffer) {
 Search* searchOf(HDIR handle) {
   if (handle == 0 || handle > maxSearches) return nullptr;
   Search& search = searches[handle - 1];
-  return search.dir != nullptr ? &search : nullptr;
+  return search.fd >= 0 ? &search : nullptr;
 }
 
-// A link or another directory in place of the expected one is a path that is not found.
-DIR* openDirectory(const char* path, const FileIdentity* expected) {
-  if (expected == nullptr) return opendir(path);
-  const int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat status;
-  const bool known = fstat(fd, &status) == 0;
-  const FileIdentity opened{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-                            known};
-  DIR* dir = sameFile(opened, *expected) ? fdopendir(fd) : nullptr;
-  if (dir == nullptr) {
+// The directory at path, opened for the search, or -1 (errno tells why). A link or another
+// directory in place of the expected one is a path that is not found.
+int openDirectory(const char* path, const FileIdentity* expected, struct stat* status) {
+  const int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (expected != nullptr ? O_NOFOLLOW : 0));
+  if (fd < 0) return -1;
+  if (fstat(fd, status) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  const FileIdentity opened{static_cast<std::uint64_t>(status->st_dev), static_cast<std::uint64_t>(status->st_ino),
+                            true};
+  if (expected != nullptr && !sameFile(opened, *expected)) {
     close(fd);
     errno = ENOENT;
+    return -1;
   }
-  return dir;
+  return fd;
 }
 
 void closeSearch(Search& search) {
-  closedir(search.dir);
-  search.dir = nullptr;
+  close(search.fd);
+  search.fd = -1;
 }
 
 }  // namespace
@@ -263,7 +315,7 @@ APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FI
   if (takeInjectedFailure()) return failCode.load();
   // One entry per call, whatever *count asks for; *count tells how many came.
   if (spec == nullptr || handle == nullptr || buffer == nullptr || count == nullptr) return ERROR_INVALID_PARAMETER;
-  if (infoLevel != FIL_STANDARD && infoLevel != FIL_NAMES) return ERROR_INVALID_LEVEL;
+  if (infoLevel != FIL_STANDARD && infoLevel != FIL_NAMES && infoLevel != FIL_LISTED) return ERROR_INVALID_LEVEL;
   if (bufferSize < sizeof(FILEFINDBUF3)) return ERROR_BUFFER_OVERFLOW;
 
   // The directory is everything before the last "/"; "/*.*" is the root, a bare mask the current directory.
@@ -287,7 +339,7 @@ APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FI
   Search* search = nullptr;
   if (*handle == HDIR_CREATE) {
     for (Search& slot : searches) {
-      if (slot.dir == nullptr) {
+      if (slot.fd < 0) {
         search = &slot;
         break;
       }
@@ -299,17 +351,23 @@ APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FI
     closeSearch(*search);
   }
 
-  DIR* dir = openDirectory(directory, expectedDirectory);
-  if (dir == nullptr) return codeOfErrno(errno);
+  if (search->listing == nullptr) {
+    search->listing = new (std::nothrow) char[listingBufferSize];
+    if (search->listing == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
+  }
+  const int fd = openDirectory(directory, expectedDirectory, &search->directoryStatus);
+  if (fd < 0) return codeOfErrno(errno);
   // A directory that may be listed but not searched gives names whose status cannot be read.
-  if (faccessat(dirfd(dir), ".", X_OK, AT_EACCESS) != 0) {
+  if (faccessat(fd, ".", X_OK, AT_EACCESS) != 0) {
     const int error = errno;
-    closedir(dir);
+    close(fd);
     return codeOfErrno(error);
   }
-  search->dir = dir;
+  search->fd = fd;
+  search->listed = search->next = 0;
   search->attributes = attributes;
   search->namesOnly = infoLevel == FIL_NAMES;
+  search->listedOnly = infoLevel == FIL_LISTED;
   search->dotsLeft = 2;
   search->maskLength = maskLength;
   std::memcpy(search->mask, mask, maskLength + 1);
@@ -344,6 +402,31 @@ APIRET DosFindClose(HDIR handle) {
   if (search == nullptr) return ERROR_INVALID_HANDLE;
   closeSearch(*search);
   return NO_ERROR;
+}
+
+APIRET DosReadEntryStatus(FILEFINDBUF3* buffer) {
+  if (buffer->statusRead) return NO_ERROR;
+  std::lock_guard<std::mutex> lock(tableMutex);
+  Search* search = searchOf(buffer->search);
+  if (search == nullptr) return ERROR_INVALID_HANDLE;
+  struct stat status;
+  if (fstatat(search->fd, buffer->achName, &status, AT_SYMLINK_NOFOLLOW) != 0) return codeOfErrno(errno);
+  if (S_ISLNK(status.st_mode) && fstatat(search->fd, buffer->achName, &status, 0) != 0) return codeOfErrno(errno);
+  // No longer a file that the search would return.
+  if (!S_ISREG(status.st_mode)) return ERROR_FILE_NOT_FOUND;
+  fillStatus(buffer, status);
+  return NO_ERROR;
+}
+
+void DosTakeEntryStatus(FILEFINDBUF3* buffer, const FileStatusAtOpen& opened) {
+  struct stat status {};
+  status.st_mtim.tv_sec = static_cast<std::time_t>(opened.modified);
+  status.st_size = static_cast<off_t>(opened.size);
+  status.st_blocks = static_cast<blkcnt_t>(opened.blocks);
+  status.st_mode = opened.ownerMayWrite ? S_IWUSR : 0;
+  status.st_dev = static_cast<dev_t>(opened.identity.device);
+  status.st_ino = static_cast<ino_t>(opened.identity.inode);
+  fillStatus(buffer, status);
 }
 
 void failDirectoryCallForTest(unsigned n, APIRET code) {

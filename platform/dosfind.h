@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/fileIdentity.h"
+#include "platform/textfile.h"
 
 using APIRET = unsigned long;
 using HDIR = unsigned long;
@@ -16,6 +17,12 @@ constexpr unsigned long FIL_STANDARD = 1;
 // one comes with name and attributes alone: no dates, size, read-only bit or identity. Its status is
 // not read, which a search that only looks for directories does not need.
 constexpr unsigned long FIL_NAMES = 0x8001;
+
+// Not one of OS/2's levels: as FIL_STANDARD, but a regular file that the directory listing shows as
+// one comes with its name, attributes other than read-only, and its identity as listed; its dates,
+// size and read-only bit are read only when asked for (DosReadEntryStatus), or taken from the file
+// once it is opened (DosTakeEntryStatus). Its status is then read once, where it is used.
+constexpr unsigned long FIL_LISTED = 0x8002;
 
 constexpr unsigned long FILE_READONLY = 0x01;
 constexpr unsigned long FILE_HIDDEN = 0x02;
@@ -66,6 +73,8 @@ struct FILEFINDBUF3 {
   unsigned char cchName;
   char achName[256];
   FileIdentity identity;  // the directory itself; for a file, the file a link leads to
+  bool statusRead;  // false: dates, size and read-only bit not read yet (FIL_NAMES, FIL_LISTED)
+  HDIR search;  // where statusRead is false: the search that returned the entry
 };
 
 // spec: a directory path, "/" and a wild-card mask ("*" any run, "?" one character,
@@ -81,6 +90,13 @@ APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FI
                     const FileIdentity* expectedDirectory = nullptr);
 APIRET DosFindNext(HDIR handle, FILEFINDBUF3* buffer, unsigned long bufferSize, unsigned long* count);
 APIRET DosFindClose(HDIR handle);
+
+// An entry whose status is not read yet gets it, while the search that returned it is open: 0, or
+// the code of the failure (ERROR_FILE_NOT_FOUND when the name no longer leads to a regular file).
+// An entry whose status is read is left as it is.
+APIRET DosReadEntryStatus(FILEFINDBUF3* buffer);
+// An entry whose status is not read yet gets it from the file that it names, opened.
+void DosTakeEntryStatus(FILEFINDBUF3* buffer, const FileStatusAtOpen& opened);
 
 // Tests only: the n-th DosFindFirst or DosFindNext call from now fails with code; n = 0 disarms.
 void failDirectoryCallForTest(unsigned n, APIRET code);

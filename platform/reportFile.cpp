@@ -186,3 +186,12 @@ void discardReportFiles(const char* baseName) {
   clearLeftOver(baseName);
   clearLeftOversBeside(baseName);
 }
+
+bool isLiveReportFile(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  // A shared lock, let go again at once, asks whether a job holds its exclusive one.
+  const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return held;
+}

@@ -28,3 +28,9 @@ void releaseReportFile();
 // On the program's end: releases the held report file and removes the reports left by killed runs,
 // under baseName and beside it.
 void discardReportFiles(const char* baseName);
+
+// For a search that finds a file under a report's name: true when it is the live report of a
+// running job, this program's or another copy's (its lock is taken), or has gone from under its
+// name since it was listed (its job renamed or removed it). A report left by a killed run, whose
+// lock is free, is a file like any other.
+bool isLiveReportFile(const char* path);

@@ -1,7 +1,9 @@
 #include "platform/textfile.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,10 +25,14 @@ struct TextFile {
   std::size_t length = 0;  // writing: bytes in buf still to write
   int error = 0;  // writing: the errno of the first write that failed
   std::uint64_t sizeAtOpen = 0;  // reading: the file's size when it was opened
+  bool sizeShown = true;  // reading: false for a kernel file, whose size says nothing of its text
   std::uint64_t bytesRead = 0;  // reading: the file's bytes read so far
   std::uint64_t bytesWritten = 0;  // writing: the bytes that reached the file
   std::uint64_t sizeLimit = UINT64_MAX;  // writing: the most the file may take
   FileIdentity identity;
+  std::uint64_t blocks = 0;
+  std::int64_t modified = 0;
+  bool ownerMayWrite = false;
   char buf[textBufferSize];
 };
 
@@ -88,10 +94,16 @@ std::size_t readTranslated(TextFile* file, char* dest, std::size_t capacity) {
     if (file->atEnd) return 0;
     const std::size_t held = file->heldCr ? 1 : 0;
     if (held != 0) dest[0] = '\r';
-    ssize_t got;
-    do {
-      got = read(file->fd, dest + held, capacity - held);
-    } while (got < 0 && errno == EINTR);
+    // A file is read no further than the size it had when opened: a file that another program
+    // appends to while it is read (such as another search's report) ends all the same.
+    std::size_t wanted = capacity - held;
+    if (file->sizeShown) {
+      const std::uint64_t left = file->sizeAtOpen - file->bytesRead;
+      if (left < wanted) wanted = static_cast<std::size_t>(left);
+    }
+    ssize_t got = 0;
+    while (wanted > 0 && (got = read(file->fd, dest + held, wanted)) < 0 && errno == EINTR) {
+    }
     if (got <= 0) {
       // A CR held back at the end of the file is a lone CR. A read that would wait ends the file.
       file->atEnd = true;
@@ -100,12 +112,11 @@ std::size_t readTranslated(TextFile* file, char* dest, std::size_t capacity) {
       return held;
     }
     const std::size_t length = translateCrLf(dest, held + static_cast<std::size_t>(got), &file->heldCr);
-    // A short read that reaches the size the file had when opened is its end: the read that would
-    // only say so is saved, one system call of each file searched. A kernel file that shows no size
-    // is read until a read gives nothing.
+    // A read that reaches the size the file had when opened is its end: the read that would only
+    // say so is saved, one system call of each file searched. A kernel file is read until a read
+    // gives nothing.
     file->bytesRead += static_cast<std::uint64_t>(got);
-    if (static_cast<std::size_t>(got) < capacity - held && file->sizeAtOpen > 0 &&
-        file->bytesRead >= file->sizeAtOpen && !file->heldCr) {
+    if (file->sizeShown && file->bytesRead >= file->sizeAtOpen && !file->heldCr) {
       file->atEnd = true;
     }
     if (length != 0) return length;
@@ -172,6 +183,27 @@ bool writeText(TextFile* file, const char* text, std::size_t count) {
   return !file->failed;
 }
 
+// A file of the kernel's own file systems, which shows a size of 0 whatever text it gives.
+bool isKernelFile(int fd) {
+  struct statfs system;
+  if (fstatfs(fd, &system) != 0) return false;
+  switch (static_cast<unsigned long>(system.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case FUSE_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 TextFile* textOpen(const char* path, const char* mode) {
@@ -211,7 +243,11 @@ TextFile* textOpenDescriptor(int fd, bool writing) {
   file->fd = fd;
   file->writing = writing;
   file->sizeAtOpen = static_cast<std::uint64_t>(status.st_size);
+  file->sizeShown = writing || status.st_size > 0 || !isKernelFile(fd);
   file->identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
+  file->blocks = static_cast<std::uint64_t>(status.st_blocks);
+  file->modified = static_cast<std::int64_t>(status.st_mtim.tv_sec);
+  file->ownerMayWrite = (status.st_mode & S_IWUSR) != 0;
   return file;
 }
 
@@ -273,6 +309,10 @@ int textClose(TextFile* file) {
 }
 
 FileIdentity textIdentity(const TextFile* file) { return file != nullptr ? file->identity : FileIdentity{}; }
+
+FileStatusAtOpen textStatusAtOpen(const TextFile* file) {
+  return FileStatusAtOpen{file->sizeAtOpen, file->blocks, file->modified, file->ownerMayWrite, file->identity};
+}
 
 int textError(const TextFile* file) {
   if (file == nullptr) return EBADF;

@@ -27,6 +27,15 @@ TextFile* textOpenDescriptor(int descriptor, bool writing);
 std::size_t textRead(TextFile* file, char* buffer, std::size_t size);
 // The file the stream is open on.
 FileIdentity textIdentity(const TextFile* file);
+// What the file's status said when the stream was opened.
+struct FileStatusAtOpen {
+  std::uint64_t size;
+  std::uint64_t blocks;  // of 512 bytes
+  std::int64_t modified;  // seconds since the epoch
+  bool ownerMayWrite;
+  FileIdentity identity;
+};
+FileStatusAtOpen textStatusAtOpen(const TextFile* file);
 // Writing: 0 while every write has reached the file, else the errno of the first that did not.
 int textError(const TextFile* file);
 // Writing: the file may grow to at most limit bytes; a write past it writes what fits and then fails

@@ -380,3 +380,59 @@ TEST(DosFind, InjectedFailureReplacesTheCall) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every field of an entry that a search reads.
+std::string describe(const FILEFINDBUF3& e) {
+  return std::string(e.achName) + " date " + std::to_string(e.fdateLastWrite.packed) + " time " +
+         std::to_string(e.ftimeLastWrite.packed) + " size " + std::to_string(e.cbFile) + " attributes " +
+         std::to_string(e.attrFile) + " identity " + std::to_string(e.identity.device) + ":" +
+         std::to_string(e.identity.inode) + (e.identity.known ? "" : "?");
+}
+
+}  // namespace
+
+// A listed entry's status read later, or taken from the opened file, is the status a standard
+// search gives, for plain, read-only and hidden files and a link to a file.
+TEST(DosFind, AListedEntryGetsTheStatusOfAStandardOne) {
+  TempDir dir;
+  writeFile(dir / "plain.txt", "12345");
+  writeFile(dir / "locked.txt", "1234567");
+  chmod((dir / "locked.txt").c_str(), 0444);
+  writeFile(dir / ".hidden", "1");
+  std::filesystem::create_symlink("plain.txt", dir / "link");
+  const timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
+  utimensat(AT_FDCWD, (dir / "plain.txt").c_str(), times, 0);
+  std::vector<std::string> standard;
+  std::vector<std::string> read;
+  std::vector<std::string> taken;
+  for (const unsigned long level : {FIL_STANDARD, FIL_LISTED, FIL_LISTED}) {
+    const bool fromFile = level == FIL_LISTED && !read.empty();
+    FILEFINDBUF3 entry;
+    HDIR handle = HDIR_CREATE;
+    unsigned long count = 1;
+    APIRET code =
+        DosFindFirst((dir / "*").c_str(), &handle, FILE_ARCHIVED | FILE_HIDDEN | FILE_READONLY, &entry, sizeof entry,
+                     &count, level);
+    for (; code == NO_ERROR; code = DosFindNext(handle, &entry, sizeof entry, &count)) {
+      if (level == FIL_STANDARD) {
+        standard.push_back(describe(entry));
+      } else if (!fromFile) {
+        ASSERT_EQ(DosReadEntryStatus(&entry), NO_ERROR);
+        read.push_back(describe(entry));
+      } else {
+        TextFile* file = textOpen((dir.path() + "/" + entry.achName).c_str(), "r");
+        ASSERT_NE(file, nullptr);
+        if (!entry.statusRead) DosTakeEntryStatus(&entry, textStatusAtOpen(file));
+        textClose(file);
+        taken.push_back(describe(entry));
+      }
+    }
+    EXPECT_EQ(code, ERROR_NO_MORE_FILES);
+    DosFindClose(handle);
+  }
+  EXPECT_EQ(standard.size(), 4u);
+  EXPECT_EQ(read, standard);
+  EXPECT_EQ(taken, standard);
+}

@@ -22,6 +22,7 @@
 #include "platform/qt/native.h"
 #include "platform/reportFile.h"
 #include "support/fixtures.h"
+#include "support/otherCopy.h"
 #include "support/searchRun.h"
 
 namespace {
@@ -80,56 +81,6 @@ TEST(ReportFile, TheWalkPassesOverItsOwnReport) {
   }
 }
 
-// A child process that runs a search of its own in the current directory and waits inside its walk
-// until released: another program started in the same directory.
-class OtherProgram {
- public:
-  OtherProgram(const std::string& tree, const std::string& expected) {
-    if (pipe(ready_) != 0 || pipe(go_) != 0) return;
-    std::fflush(nullptr);
-    pid_ = fork();
-    if (pid_ != 0) return;
-    alarm(60);  // a hang ends the child, not the test run
-    SearchWindow& window = mainWindow();
-    applyOptions({.path = tree});
-    bool waited = false;
-    setDirectoryCallObserverForTest([&] {
-      if (waited) return;
-      waited = true;
-      char byte = 'r';
-      if (write(ready_[1], &byte, 1) != 1 || read(go_[0], &byte, 1) != 1) _exit(3);
-    });
-    runSearchJob(&window);
-    _exit(window.display.text().str() == withRoot(expected, tree) ? 0 : 1);
-  }
-  // True once the other program's search is inside its walk, its report file created.
-  bool waitUntilInWalk() {
-    pollfd fd{ready_[0], POLLIN, 0};
-    char byte;
-    return pid_ > 0 && poll(&fd, 1, 30000) == 1 && read(ready_[0], &byte, 1) == 1;
-  }
-  // Lets the other search finish; its exit code: 0 when it showed exactly its own report.
-  int finish() {
-    char byte = 'g';
-    if (write(go_[1], &byte, 1) != 1) return -1;
-    int status = 0;
-    if (waitpid(pid_, &status, 0) != pid_) return -1;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  ~OtherProgram() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-  int ready_[2] = {-1, -1};
-  int go_[2] = {-1, -1};
-};
-
 TEST(ReportFile, TwoProgramsInOneDirectoryEachShowTheirOwnWholeReport) {
   TempDir scratch;
   ScopedCurrentDir cwd(scratch.path());
@@ -145,7 +96,8 @@ TEST(ReportFile, TwoProgramsInOneDirectoryEachShowTheirOwnWholeReport) {
   SearchWindow& window = mainWindow();
   window.menuBar.uncheckItem(MI_KEEP_RESULTS);
 
-  OtherProgram other(treeA.path() + "/", reportA);
+  // It stops at its first directory call, its report file created.
+  OtherCopy other({.path = treeA.path() + "/"}, withRoot(reportA, treeA.path() + "/"), [] { return true; });
   ASSERT_TRUE(other.waitUntilInWalk());
   const std::vector<std::string> othersFiles = namesIn(scratch.path());
   ASSERT_EQ(othersFiles.size(), 1u);
