@@ -67,7 +67,12 @@ int createLocked(const char* name) {
     // quote files that other users may not read.
     const int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      if (flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+      // Waits: a file made just now is held by no job, only for a moment by a copy's walk that
+      // asks whether it is a live report.
+      int locked;
+      while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+      }
+      if (locked == 0) return fd;
       const int error = errno;
       unlink(name);
       close(fd);
