@@ -18,7 +18,8 @@ class IMultiLineEdit : public IWindow {
                  unsigned long style = defaultStyle);
   ~IMultiLineEdit() override;
 
-  // Outside an undo step the undo history goes with the text.
+  // Undo brings the text back. The history from before (before the undo step it is part of) goes,
+  // so the display keeps no more than one whole text for undo.
   IMultiLineEdit& removeAll();
   IString text() const;  // the whole text, line ends as "\n"
   // The text of line (from 0) without its line end; empty beyond the last line.
