@@ -74,7 +74,8 @@ class IMultiLineEdit : public IWindow {
   IMultiLineEdit& selectRange(unsigned long start, unsigned long end);
   bool hasSelectedText() const;
   IMultiLineEdit& undo();
-  // Every change between the two, removeAll included, is one step of undo. Steps do not nest.
+  // Every change between the two, removeAll included, is one step of undo; a step begun inside
+  // another is part of it.
   IMultiLineEdit& beginUndoStep();
   IMultiLineEdit& endUndoStep();
   bool isChanged() const;
