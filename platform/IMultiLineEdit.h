@@ -50,8 +50,9 @@ class IMultiLineEdit : public IWindow {
   static constexpr unsigned long maxFileBytes = 2048ul * 1024 * 1024;
 
   // Whether importFromFile would take the file in: a regular file that can be opened for reading,
-  // of 2 to maxFileBytes bytes by its size.
-  static bool canImport(const char* fileName);
+  // of 2 to maxFileBytes bytes by its size; tooLarge for one of more than maxFileBytes.
+  enum ImportCheck { importable, tooLarge, notImportable };
+  static ImportCheck checkImport(const char* fileName);
   // All bytes of the file but its last go in at the cursor, as insertBytes puts them; undo takes
   // them out again in one step. Only a regular file of 2 to maxFileBytes bytes by its size is read,
   // and no more than that size. Returns the bytes taken; 0, inserting nothing, when the file cannot

@@ -17,6 +17,10 @@ bool readRegularFile(const char* path, std::size_t limit, std::string* bytes);
 // the descriptor, its size in size; -1 with errno set when the file is none or larger than limit.
 int openRegularFile(const char* path, std::size_t limit, std::size_t* size);
 
+// Reads up to n bytes of fd, again when a signal interrupts: the count, 0 at the end, -1 with errno
+// set.
+long readSome(int fd, char* buffer, std::size_t n);
+
 // Replaces the file at path (the file a symbolic link names) with bytes: they go to a new file
 // beside it, which is flushed to disk and renamed over the old one only when every byte is written,
 // so a full disk or a crash leaves the old file whole. The new file takes the old one's permission
@@ -33,3 +37,6 @@ int probeNewFileBeside(const std::string& path);
 // Tests only: from the n-th write from now (1 = the next) every write of replaceFileWith fails as a
 // full disk would; 0 disarms.
 void failFileWritesForTest(unsigned n);
+// Tests only: from the n-th readSome from now (1 = the next) every read fails as a failing disk
+// would (EIO); 0 disarms.
+void failFileReadsForTest(unsigned n);

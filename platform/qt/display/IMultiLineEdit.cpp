@@ -381,21 +381,14 @@ class PieceInsertion {
   bool started_ = false;
 };
 
-int readSome(int fd, char* buffer, std::size_t n) {
-  for (;;) {
-    const ssize_t got = read(fd, buffer, n);
-    if (got >= 0 || errno != EINTR) return static_cast<int>(got);
-  }
-}
-
 }  // namespace
 
-bool IMultiLineEdit::canImport(const char* fileName) {
+IMultiLineEdit::ImportCheck IMultiLineEdit::checkImport(const char* fileName) {
   std::size_t size = 0;
   const int fd = fileName ? openRegularFile(fileName, maxFileBytes, &size) : -1;
-  if (fd < 0) return false;
+  if (fd < 0) return fileName && errno == EFBIG ? tooLarge : notImportable;
   close(fd);
-  return size >= 2;
+  return size >= 2 ? importable : notImportable;
 }
 
 // Read on the calling thread in pieces, never more than the size the file had when opened (a file
@@ -411,7 +404,7 @@ unsigned long IMultiLineEdit::importFromFile(const char* fileName, EOLFormat) {
   std::size_t read = 0;
   bool failed = false;
   while (read < size) {
-    const int n = readSome(fd, buffer.get() + held, std::min(pieceBytes, size - read));
+    const long n = readSome(fd, buffer.get() + held, std::min(pieceBytes, size - read));
     if (n <= 0) {
       failed = n < 0;
       break;
