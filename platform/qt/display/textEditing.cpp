@@ -115,6 +115,7 @@ void TextEditing::clear() {
 }
 
 void TextEditing::eraseAll() {
+  if (text_.size() == 0) return;
   const std::size_t earlier = openSteps_ > 0 ? stepBegin_ : history_.size();
   history_.erase(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(earlier));
   stepBegin_ = 0;

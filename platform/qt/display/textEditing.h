@@ -47,7 +47,8 @@ class TextEditing {
   // All text gone, the undo history with it; the text counts as unchanged.
   void clear();
   // All text gone as an edit that undo brings back (the text is kept, not copied); outside a step it
-  // is one of its own. The history before the step goes, so no more than one whole text is kept.
+  // is one of its own. The history before the step goes, so no more than one whole text is kept. An
+  // empty text changes nothing.
   void eraseAll();
   // Room for extra more bytes at the cursor, the text moved at most maxMove bytes a call; true once
   // the room is there.
