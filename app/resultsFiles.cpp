@@ -24,15 +24,15 @@ void SearchWindow::loadResults() {
   loadResultsFile(dialog.fileName(0));
 }
 
+// A load that is refused or fails leaves the display, lastFile and the title as they were, and the
+// user is told why.
 void SearchWindow::loadResultsFile(const IString& name) {
-  lastFile = name;
-  windowTitle.setObjectText(lastFile);
-  setTitleViewText(windowTitle, STR_TEXT_VIEW);
-  // Checked first: a file the display does not take (no regular file, too large for the display,
-  // fewer than two bytes) leaves the display as it was, and the user is told why.
-  const IString cannotRead = lastFile + " cannot be read or holds no text.";
-  if (!IMultiLineEdit::canImport(lastFile.c_str())) {
-    showMessageBox(cannotRead, IMessageBox::okButton | IMessageBox::warningIcon);
+  const IString cannotRead = name + " cannot be read or holds no text.";
+  // Checked first: no regular file, too large for the display, fewer than two bytes.
+  const IMultiLineEdit::ImportCheck check = IMultiLineEdit::checkImport(name.c_str());
+  if (check != IMultiLineEdit::importable) {
+    showMessageBox(check == IMultiLineEdit::tooLarge ? name + " is larger than the display can hold." : cannotRead,
+                   IMessageBox::okButton | IMessageBox::warningIcon);
     return;
   }
   // The file goes in piece by piece while the window answers. Emptying and loading are one undo
@@ -41,11 +41,17 @@ void SearchWindow::loadResultsFile(const IString& name) {
   const bool replacing = !isMenuItemChecked(menuBar, MI_KEEP_RESULTS);
   display.beginUndoStep();
   if (replacing) clearDisplay(display);
-  const unsigned long taken = display.importFromFile(lastFile.c_str(), IMultiLineEdit::cfText);
+  const unsigned long taken = display.importFromFile(name.c_str(), IMultiLineEdit::cfText);
   display.endUndoStep();
   if (taken == 0 && replacing) display.undo();  // a failed import has taken out what it put in
   releaseDisplayRefresh(display, true);
-  if (taken == 0) showMessageBox(cannotRead, IMessageBox::okButton | IMessageBox::warningIcon);
+  if (taken == 0) {
+    showMessageBox(cannotRead, IMessageBox::okButton | IMessageBox::warningIcon);
+    return;
+  }
+  lastFile = name;
+  windowTitle.setObjectText(lastFile);
+  setTitleViewText(windowTitle, STR_TEXT_VIEW);
 }
 
 void SearchWindow::saveResults() {

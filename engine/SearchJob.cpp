@@ -28,8 +28,12 @@ void startSearchThread(SearchWindow* window) {
 }
 
 void runSearchJob(SearchWindow* window) {
+  // The clearing and the report are one undo step, whatever way the search ends: Undo right after it
+  // gives back the text shown before it.
+  window->display.beginUndoStep();
   if (!isMenuItemChecked(window->menuBar, MI_KEEP_RESULTS)) clearDisplay(window->display);
   performSearch(window);
+  window->display.endUndoStep();
   setDisplayCursorLine(window->display, 0);
   if (!window->reportOpened) setTitleViewText(window->windowTitle, STR_OPEN_FAILED);
   restoreMenusOfNoJob(window);

@@ -18,7 +18,8 @@ class IMultiLineEdit : public IWindow {
                  unsigned long style = defaultStyle);
   ~IMultiLineEdit() override;
 
-  // Outside an undo step the undo history goes with the text.
+  // Undo brings the text back. The history from before (before the undo step it is part of) goes,
+  // so the display keeps no more than one whole text for undo.
   IMultiLineEdit& removeAll();
   IString text() const;  // the whole text, line ends as "\n"
   // The text of line (from 0) without its line end; empty beyond the last line.
@@ -49,8 +50,9 @@ class IMultiLineEdit : public IWindow {
   static constexpr unsigned long maxFileBytes = 2048ul * 1024 * 1024;
 
   // Whether importFromFile would take the file in: a regular file that can be opened for reading,
-  // of 2 to maxFileBytes bytes by its size.
-  static bool canImport(const char* fileName);
+  // of 2 to maxFileBytes bytes by its size; tooLarge for one of more than maxFileBytes.
+  enum ImportCheck { importable, tooLarge, notImportable };
+  static ImportCheck checkImport(const char* fileName);
   // All bytes of the file but its last go in at the cursor, as insertBytes puts them; undo takes
   // them out again in one step. Only a regular file of 2 to maxFileBytes bytes by its size is read,
   // and no more than that size. Returns the bytes taken; 0, inserting nothing, when the file cannot
@@ -76,7 +78,8 @@ class IMultiLineEdit : public IWindow {
   IMultiLineEdit& selectRange(unsigned long start, unsigned long end);
   bool hasSelectedText() const;
   IMultiLineEdit& undo();
-  // Every change between the two, removeAll included, is one step of undo. Steps do not nest.
+  // Every change between the two, removeAll included, is one step of undo; a step begun inside
+  // another is part of it.
   IMultiLineEdit& beginUndoStep();
   IMultiLineEdit& endUndoStep();
   bool isChanged() const;

@@ -16,20 +16,32 @@
 
 namespace {
 
-std::atomic<bool> writeFailureArmed{false};
-std::atomic<unsigned> writesBeforeFailure{0};
-
-bool takeInjectedWriteFailure() {
-  if (!writeFailureArmed.load()) return false;
-  unsigned n = writesBeforeFailure.load();
-  while (n != 0) {
-    if (writesBeforeFailure.compare_exchange_weak(n, n - 1)) return false;
+// A failure tests arm: from the n-th call from now (1 = the next) every call fails.
+class InjectedFailure {
+ public:
+  void arm(unsigned n) {
+    before_.store(n == 0 ? 0 : n - 1);
+    armed_.store(n != 0);
   }
-  return true;
-}
+  bool take() {
+    if (!armed_.load()) return false;
+    unsigned n = before_.load();
+    while (n != 0) {
+      if (before_.compare_exchange_weak(n, n - 1)) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::atomic<bool> armed_{false};
+  std::atomic<unsigned> before_{0};
+};
+
+InjectedFailure writeFailure;
+InjectedFailure readFailure;
 
 bool writeAllBytes(int fd, const std::string& bytes) {
-  if (takeInjectedWriteFailure()) {
+  if (writeFailure.take()) {
     errno = ENOSPC;
     return false;
   }
@@ -120,9 +132,19 @@ int rewriteInPlace(const std::string& target, const std::string& bytes) {
 
 }  // namespace
 
-void failFileWritesForTest(unsigned n) {
-  writesBeforeFailure.store(n == 0 ? 0 : n - 1);
-  writeFailureArmed.store(n != 0);
+void failFileWritesForTest(unsigned n) { writeFailure.arm(n); }
+
+void failFileReadsForTest(unsigned n) { readFailure.arm(n); }
+
+long readSome(int fd, char* buffer, std::size_t n, std::size_t offset) {
+  if (readFailure.take()) {
+    errno = EIO;
+    return -1;
+  }
+  for (;;) {
+    const ssize_t got = pread(fd, buffer, n, static_cast<off_t>(offset));
+    if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+  }
 }
 
 int probeNewFileBeside(const std::string& path) {
@@ -172,8 +194,7 @@ bool readRegularDescriptor(int fd, std::size_t limit, std::string* bytes) {
   if (error == 0) bytes->reserve(size);
   char buffer[1 << 16];
   while (error == 0) {
-    const ssize_t n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes->size()));
-    if (n < 0 && errno == EINTR) continue;
+    const long n = readSome(fd, buffer, sizeof buffer, bytes->size());
     if (n < 0) error = errno;
     if (n <= 0) break;
     if (bytes->size() + static_cast<std::size_t>(n) > limit) {

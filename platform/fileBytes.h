@@ -34,6 +34,10 @@ constexpr int linkNotFollowed = -1;
 // linkNotFollowed, or an errno.
 int saveTarget(const std::string& path, std::string* target);
 
+// Reads up to n bytes of fd from offset (the descriptor's position stays), again when a signal
+// interrupts: the count, 0 at the end, -1 with errno set.
+long readSome(int fd, char* buffer, std::size_t n, std::size_t offset);
+
 // Replaces the file at path (the file a symbolic link names, as saveTarget finds it) with bytes: they go to a new file
 // beside it, which is flushed to disk and renamed over the old one only when every byte is written,
 // so a full disk or a crash leaves the old file whole. The new file takes the old one's permission
@@ -53,3 +57,6 @@ int probeNewFileBeside(const std::string& path);
 // Tests only: from the n-th write from now (1 = the next) every write of replaceFileWith fails as a
 // full disk would; 0 disarms.
 void failFileWritesForTest(unsigned n);
+// Tests only: from the n-th readSome from now (1 = the next) every read fails as a failing disk
+// would (EIO); 0 disarms.
+void failFileReadsForTest(unsigned n);

@@ -301,6 +301,24 @@ TEST_F(CommandTest, PrintingGoesOnBesideTheWindowAndAFailedSpoolerIsNamed) {
   EXPECT_TRUE(waitUntil([&] { return !processRuns(child); })) << "the spooler's child runs on";
 }
 
+// Regression: the display took no keys until the print command had ended, up to its time limit.
+TEST_F(CommandTest, TheDisplayTakesKeysWhileThePrintCommandRuns) {
+  const std::string taken = scratch / "taken";
+  const std::string done = scratch / "done";
+  writeFile(scratch / "slow", "#!/bin/sh\ncat > '" + taken + "'\nsleep 2\ntouch '" + done + "'\n");
+  chmod((scratch / "slow").c_str(), 0755);
+  ScopedEnv printer("VELDSPAR_PRINTER", scratch / "slow");
+  window.display.addAsLast("ab");
+  window.display.setCursorPosition(0);
+  EXPECT_TRUE(command(window, MI_PRINT));
+  ASSERT_TRUE(waitUntil([&] { return readFile(taken) == std::string("ab\x1a"); }));
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+  QApplication::sendEvent(window.display.native()->widget, &press);
+  EXPECT_EQ(window.display.text().str(), "xab");
+  EXPECT_FALSE(exists(done)) << "the key came only after the print command";
+  EXPECT_TRUE(waitUntil([&] { return window.menuBar.isItemEnabled(MI_FILE) && IThread::runningCount() == 0; }));
+}
+
 TEST_F(CommandTest, KeysWithoutMenuItems) {
   window.display.addAsLast("first line\nlast");
   EXPECT_TRUE(command(window, MI_VERSION_TEXT));

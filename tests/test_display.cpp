@@ -243,6 +243,15 @@ TEST_F(Display, InsertedBytesAndOneUndoStep) {
   EXPECT_EQ(display.text().str(), "old\ntext");
 }
 
+// Regression: removing all the text outside an undo step dropped the history, so nothing brought the
+// text back.
+TEST_F(Display, RemovingAllTheTextIsUndone) {
+  display.addAsLast("old\ntext");
+  display.removeAll();
+  display.undo();
+  EXPECT_EQ(display.text().str(), "old\ntext");
+}
+
 TEST_F(Display, ExportOfAnEmptyDisplayOpensNoFile) {
   EXPECT_EQ(display.exportToFile((dir / "new").c_str()), 0u);
   EXPECT_FALSE(fs::exists(dir / "new"));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fileBytes.h"
 #include "support/fileDialog.h"
 #include "support/modal.h"
 #include "support/searchRun.h"
@@ -126,28 +127,59 @@ TEST(ResultsFiles, LoadInsertsAllButTheLastByte) {
 
 // Regression: a file the import cannot read left the display's refresh held and told the user nothing;
 // /dev/zero and /proc/self/pagemap took all memory, and a failed load had already emptied the display.
-// (The dialog offers no fifo; the read refuses one all the same.)
-TEST(ResultsFiles, LoadOfWhatCannotBeReadKeepsTheDisplayAndSaysSo) {
+// A refused load renamed the window to the refused file, and a file over the limit was said to hold
+// no text; no test made a read fail after the first pieces had gone in. (The dialog offers no fifo;
+// the load refuses one all the same.)
+TEST(ResultsFiles, LoadOfWhatCannotBeReadKeepsTheDisplayAndTheTitleAndSaysWhy) {
   TempDir dir;
   writeFile(dir / "short.vsk", "x");
   {
     std::ofstream(dir / "huge.vsk").put('x');
     fs::resize_file(dir / "huge.vsk", IMultiLineEdit::maxFileBytes + 1);  // sparse: no disk taken
   }
+  ASSERT_EQ(mkfifo((dir / "fifo.vsk").c_str(), 0644), 0);
+  std::string big;
+  while (big.size() < (std::size_t{9} << 20)) big += "a line of a results file\r\n";
+  writeFile(dir / "big.vsk", big);
+  const std::string cannotRead = " cannot be read or holds no text.";
+  const struct {
+    std::string path;
+    std::string box;  // behind the path
+    unsigned failingRead = 0;  // from this read on, every read fails
+    bool keepPastResults = false;
+  } rows[] = {
+      {dir / "short.vsk", cannotRead},
+      {dir / "big.vsk", cannotRead, 2},
+      {dir / "big.vsk", cannotRead, 2, true},
+      {dir / "huge.vsk", " is larger than the display can hold."},
+      {dir / "fifo.vsk", cannotRead},
+      {"/dev/zero", cannotRead},
+      {"/proc/self/pagemap", cannotRead},
+  };
   SearchWindow& window = mainWindow();
-  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
-  for (const std::string& path : {dir / "short.vsk", dir / "huge.vsk",
-                                  std::string("/dev/zero"), std::string("/proc/self/pagemap")}) {
-    SCOPED_TRACE(path);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path + (row.keepPastResults ? ", results kept" : ""));
+    window.menuBar.checkItem(MI_KEEP_RESULTS, row.keepPastResults);
     setDisplayText(window, "old");
-    ModalAnswerer answerer({inFileDialog("Open", path), {"OK"}});
-    window.loadResults();
+    window.display.setCursorPosition(1);
+    window.lastFile = "earlier.vsk";
+    window.windowTitle.setObjectText("earlier.vsk");
+    window.windowTitle.setViewText(" earlier view");
+    ModalAnswerer answerer("OK");
+    failFileReadsForTest(row.failingRead);
+    window.loadResultsFile(row.path);
+    failFileReadsForTest(0);
     EXPECT_TRUE(answerer.done());
-    EXPECT_EQ(boxTexts(answerer), std::vector<std::string>{path + " cannot be read or holds no text."});
+    ASSERT_EQ(answerer.seen().size(), 1u);
+    EXPECT_EQ(answerer.seen()[0].text, row.path + row.box);
     EXPECT_TRUE(window.display.isUpdateEnabled());
     EXPECT_EQ(window.display.text().str(), "old");
-    EXPECT_EQ(window.windowTitle.objectText().str(), path);
+    EXPECT_EQ(window.lastFile.str(), "earlier.vsk");
+    EXPECT_EQ(window.windowTitle.objectText().str(), "earlier.vsk");
+    EXPECT_EQ(window.windowTitle.viewText().str(), " earlier view");
   }
+  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
+  window.windowTitle.setViewText("");
 }
 
 TEST(ResultsFiles, SaveOutcomes) {

@@ -368,6 +368,47 @@ TEST(SearchJob, AReportFileThatCannotBeCreatedShowsInTheTitle) {
   window.windowTitle.setViewText("");
 }
 
+// Regression: the job emptied the display outside an undo step, which dropped the history, so Undo
+// right after a search left an empty display with no way back to the note typed before it.
+TEST(SearchJob, UndoRightAfterASearchGivesBackTheTextShownBeforeIt) {
+  OneFileTree tree;
+  SearchWindow& window = mainWindow();
+  const struct {
+    const char* name;
+    SearchOptions options;
+    bool keepPastResults;
+    bool noReportFile;
+    bool stop;
+  } rows[] = {
+      {"a report", {}, false, false, false},
+      {"a report above kept results", {}, true, false, false},
+      {"no report file", {}, false, true, false},
+      {"stopped", {}, false, false, true},
+      {"an invalid pattern", {.pattern = "*"}, false, false, false},
+      {"an invalid pattern above kept results", {.pattern = "*"}, true, false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir scratch;
+    if (row.noReportFile) std::filesystem::create_directory(scratch / "__tmp__");
+    ScopedCurrentDir cwd(scratch.path());
+    SearchOptions options = row.options;
+    options.path = tree.root();
+    applyOptions(options);
+    window.menuBar.checkItem(MI_KEEP_RESULTS, row.keepPastResults);
+    showText(window, "a note\ntyped");
+    window.display.setCursorPosition(3);
+    ScopedDirectoryObserver observer([&] {
+      if (row.stop) stopRequested = 1;
+    });
+    ASSERT_TRUE(runJob(window));
+    window.display.undo();
+    EXPECT_EQ(window.display.text().str(), "a note\ntyped");
+  }
+  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
+  window.windowTitle.setViewText("");
+}
+
 TEST(SearchJob, IdleTimePriorityWhenItsItemIsChecked) {
   OneFileTree tree;
   TempDir scratch;

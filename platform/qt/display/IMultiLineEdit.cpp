@@ -85,6 +85,30 @@ bool transferRunning(const IMultiLineEdit* display) {
   return onUserInterfaceThread() && withWidget<TextView>(display, [](TextView* v) { return v->isBusy(); });
 }
 
+// One transfer's hold on the display's input: taken inside a call on the user-interface thread, given
+// back once, at the latest when it goes.
+class BusyHold {
+ public:
+  explicit BusyHold(const IMultiLineEdit* display) : display_(display) {}
+  BusyHold(const BusyHold&) = delete;
+  BusyHold& operator=(const BusyHold&) = delete;
+  ~BusyHold() { release(); }
+
+  void take(TextView* view) {
+    if (!held_) view->holdBusy();
+    held_ = true;
+  }
+  void release() {
+    if (!held_) return;
+    withWidget<TextView>(display_, [](TextView* v) { v->releaseBusy(); });
+    held_ = false;
+  }
+
+ private:
+  const IMultiLineEdit* display_;
+  bool held_ = false;
+};
+
 // bytes with every "\n" written as lineEnd.
 void appendWithLineEnd(std::string& out, const std::string& bytes, const char* lineEnd) {
   if (std::strcmp(lineEnd, "\n") == 0) {
@@ -118,9 +142,6 @@ void addAtEnd(TextView* view, std::string bytes, bool asNewLine) {
   edit.insert(text.size(), bytes.data(), bytes.size());
   view->textChanged(false);
 }
-
-// Set while an undo step is open.
-constexpr const char undoStepProperty[] = "veldsparUndoStep";
 
 // replaceFileWith; on the user-interface thread a big file is written, and its bytes given back, by
 // a thread of its own while the window goes on answering.
@@ -181,8 +202,9 @@ IString IMultiLineEdit::text() const {
   if (onUserInterfaceThread()) {
     return withWidget<TextView>(this, [](TextView* v) { return IString(v->editing().text().slice(0, SIZE_MAX)); });
   }
-  const std::size_t total = withWidget<TextView>(this, [](TextView* v) {
-    v->setBusy(true);
+  BusyHold hold(this);
+  const std::size_t total = withWidget<TextView>(this, [&](TextView* v) {
+    hold.take(v);
     return v->editing().text().size();
   });
   std::string bytes;
@@ -190,7 +212,7 @@ IString IMultiLineEdit::text() const {
   for (std::size_t offset = 0; offset < total; offset += pieceBytes) {
     withWidget<TextView>(this, [&](TextView* v) { v->editing().text().appendTo(bytes, offset, pieceBytes); });
   }
-  withWidget<TextView>(this, [](TextView* v) { v->setBusy(false); });
+  hold.release();
   return IString(std::move(bytes));
 }
 
@@ -296,7 +318,8 @@ namespace {
 // window answering between two. All of it is one undo step.
 class PieceInsertion {
  public:
-  PieceInsertion(IMultiLineEdit* display, std::size_t expected) : display_(display), expected_(expected) {}
+  PieceInsertion(IMultiLineEdit* display, std::size_t expected)
+      : display_(display), expected_(expected), hold_(display) {}
   PieceInsertion(const PieceInsertion&) = delete;
   PieceInsertion& operator=(const PieceInsertion&) = delete;
 
@@ -321,7 +344,7 @@ class PieceInsertion {
       edit.setCursor(edit.cursor());  // inserted at the cursor: marked text is not replaced
       start_ = edit.cursor();
       edit.beginStep();
-      v->setBusy(true);
+      hold_.take(v);
       return !edit.makeRoom(expected_, pieceBytes);
     });
     while (moving) {
@@ -336,7 +359,6 @@ class PieceInsertion {
       if (!started_) return;
       TextEditing& edit = v->editing();
       edit.endStep();
-      v->setBusy(false);
       if (!keep && edit.cursor() > start_) {
         if (edit.inStep()) {
           edit.erase(start_, edit.cursor() - start_);  // inside a step of the caller's
@@ -346,32 +368,27 @@ class PieceInsertion {
       }
       v->textChanged(true);
     });
+    hold_.release();
   }
 
  private:
   IMultiLineEdit* display_;
   std::size_t expected_;
+  BusyHold hold_;
   std::string piece_;
   std::size_t start_ = 0;
   bool afterCR_ = false;
   bool started_ = false;
 };
 
-int readSome(int fd, char* buffer, std::size_t n, std::size_t offset) {
-  for (;;) {
-    const ssize_t got = pread(fd, buffer, n, static_cast<off_t>(offset));
-    if (got >= 0 || errno != EINTR) return static_cast<int>(got);
-  }
-}
-
 }  // namespace
 
-bool IMultiLineEdit::canImport(const char* fileName) {
+IMultiLineEdit::ImportCheck IMultiLineEdit::checkImport(const char* fileName) {
   std::size_t size = 0;
   const int fd = fileName ? openRegularFile(fileName, maxFileBytes, &size) : -1;
-  if (fd < 0) return false;
+  if (fd < 0) return fileName && errno == EFBIG ? tooLarge : notImportable;
   close(fd);
-  return size >= 2;
+  return size >= 2 ? importable : notImportable;
 }
 
 unsigned long IMultiLineEdit::importFromFile(const char* fileName, EOLFormat format) {
@@ -396,7 +413,7 @@ unsigned long IMultiLineEdit::importFromDescriptor(int fd, EOLFormat) {
   std::size_t read = 0;
   bool failed = false;
   while (read < size) {
-    const int n = readSome(fd, buffer.get() + held, std::min(pieceBytes, size - read), read);
+    const long n = readSome(fd, buffer.get() + held, std::min(pieceBytes, size - read), read);
     if (n <= 0) {
       failed = n < 0;
       break;
@@ -423,22 +440,18 @@ unsigned long IMultiLineEdit::insertBytes(const std::string& bytes) {
   return static_cast<unsigned long>(taken);
 }
 
-// Format 0 writes CR LF line ends; format 1 the text as the display holds it, with "\n". Taken
-// from the display in pieces, written between them.
+// Format 0 writes CR LF line ends; format 1 the text as the display holds it, with "\n". Copied
+// out of the display in pieces under a hold, which goes before the bytes are handed on: the display
+// takes input again while the disk or the spooler takes its time.
 unsigned long IMultiLineEdit::exportToFile(const char* fileName, EOLFormat format) {
   const char* lineEnd = format == cfText ? "\r\n" : "\n";
   std::size_t lines = 0;
+  BusyHold hold(this);
   const std::size_t total = withWidget<TextView>(this, [&](TextView* v) {
-    v->setBusy(true);
+    hold.take(v);
     lines = v->editing().text().lineCount();
     return v->editing().text().size();
   });
-  struct Idle {
-    IMultiLineEdit* display;
-    ~Idle() {
-      withWidget<TextView>(display, [](TextView* v) { v->setBusy(false); });
-    }
-  } idle{this};
   if (total == 0) return 0;  // nothing is opened for an empty display
   auto pieceAt = [&](std::size_t offset, std::string& out) {
     const std::string bytes =
@@ -450,6 +463,7 @@ unsigned long IMultiLineEdit::exportToFile(const char* fileName, EOLFormat forma
   std::string bytes;
   bytes.reserve(total + (format == cfText ? lines : 0) + 1);  // grown once: a copy of it all would stall
   for (std::size_t offset = 0; offset < total; offset += pieceBytes) pieceAt(offset, bytes);
+  hold.release();
   const std::size_t textBytes = bytes.size();
   bytes += '\x1A';
   if (isPrinterName(fileName)) return sendToPrinter(bytes) ? static_cast<unsigned long>(textBytes) : 0;
@@ -489,20 +503,12 @@ bool IMultiLineEdit::hasSelectedText() const {
 }
 
 IMultiLineEdit& IMultiLineEdit::beginUndoStep() {
-  withWidget<TextView>(this, [](TextView* v) {
-    if (v->property(undoStepProperty).toBool()) return;
-    v->editing().beginStep();
-    v->setProperty(undoStepProperty, true);
-  });
+  withWidget<TextView>(this, [](TextView* v) { v->editing().beginStep(); });
   return *this;
 }
 
 IMultiLineEdit& IMultiLineEdit::endUndoStep() {
-  withWidget<TextView>(this, [](TextView* v) {
-    if (!v->property(undoStepProperty).toBool()) return;
-    v->editing().endStep();
-    v->setProperty(undoStepProperty, false);
-  });
+  withWidget<TextView>(this, [](TextView* v) { v->editing().endStep(); });
   return *this;
 }
 

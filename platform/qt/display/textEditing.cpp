@@ -111,14 +111,15 @@ void TextEditing::clear() {
   changed_ = false;
   std::vector<Edit>().swap(history_);
   openSteps_ = 0;
+  stepBegin_ = 0;
 }
 
 void TextEditing::eraseAll() {
-  if (openSteps_ == 0) {
-    clear();
-  } else {
-    takeAll();
-  }
+  if (text_.size() == 0) return;
+  const std::size_t earlier = openSteps_ > 0 ? stepBegin_ : history_.size();
+  history_.erase(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(earlier));
+  stepBegin_ = 0;
+  takeAll();
 }
 
 void TextEditing::takeAll() {

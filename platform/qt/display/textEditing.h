@@ -34,7 +34,9 @@ class TextEditing {
   // Starts an undo step that the following edits join until endStep; a step begun inside another
   // is part of it.
   void beginStep() {
-    if (openSteps_++ == 0) stepStarted_ = false;
+    if (openSteps_++ > 0) return;
+    stepStarted_ = false;
+    stepBegin_ = history_.size();
   }
   void endStep() {
     if (openSteps_ > 0) --openSteps_;
@@ -44,8 +46,9 @@ class TextEditing {
   bool undo();
   // All text gone, the undo history with it; the text counts as unchanged.
   void clear();
-  // Inside a step: all text gone as an edit that undo brings back (the text is kept, not copied).
-  // Outside one: clear.
+  // All text gone as an edit that undo brings back (the text is kept, not copied); outside a step it
+  // is one of its own. The history before the step goes, so no more than one whole text is kept. An
+  // empty text changes nothing.
   void eraseAll();
   // Room for extra more bytes at the cursor, the text moved at most maxMove bytes a call; true once
   // the room is there.
@@ -74,4 +77,5 @@ class TextEditing {
   std::vector<Edit> history_;
   int openSteps_ = 0;
   bool stepStarted_ = false;
+  std::size_t stepBegin_ = 0;  // the open step's first edit in history_
 };

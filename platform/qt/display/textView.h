@@ -28,9 +28,11 @@ class TextView : public QAbstractScrollArea {
   // After editing() was changed from outside: lays out again and repaints; with showCursor the view
   // scrolls to the cursor.
   void textChanged(bool showCursor);
-  // While busy (a file going in or out in pieces) the view takes no input.
-  void setBusy(bool busy) { busy_ = busy; }
-  bool isBusy() const { return busy_; }
+  // While a transfer holds it (its text going in or out in pieces) the view takes no input. Each
+  // transfer takes and gives back a hold of its own, so one ending leaves the others held.
+  void holdBusy() { ++busy_; }
+  void releaseBusy() { --busy_; }
+  bool isBusy() const { return busy_ > 0; }
   // Scrolls so that the cursor is on screen.
   void showCursor();
   // Where the cursor stands in the viewport; empty when it is not on screen.
@@ -136,7 +138,7 @@ class TextView : public QAbstractScrollArea {
 
   TextEditing edit_;
   bool wrap_ = false;
-  bool busy_ = false;
+  int busy_ = 0;  // holds of the transfers under way
   bool dragging_ = false;
   bool syncing_ = false;
   bool cursorShown_ = true;  // the blinking cursor's phase
