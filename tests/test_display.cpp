@@ -141,6 +141,29 @@ TEST_F(Display, BigImportKeepsLineEndsAcrossItsPieces) {
   }
 }
 
+// Line ends are found sixteen bytes at a time: lines of every length up to a few blocks, each kind
+// of line end, must give the same lines wherever they fall, also across the pieces of a big file.
+TEST_F(Display, ImportedLinesAreTheFilesWhateverTheirLengthAndLineEnd) {
+  const char* const ends[] = {"\r\n", "\n", "\r"};
+  std::string file;
+  std::vector<std::string> lines;
+  for (int round = 0; file.size() < (std::size_t{5} << 20); ++round) {
+    for (std::size_t length = 0; length <= 50; ++length) {
+      lines.push_back(std::string(length, static_cast<char>('a' + (length + round) % 26)));
+      file += lines.back() + ends[length == 0 ? 0 : (length + round) % 3];  // "\r" then "\n" would be one end
+    }
+  }
+  file += "last!";
+  lines.push_back("last");
+  writeFile(dir / "lines", file);
+  ASSERT_EQ(display.importFromFile((dir / "lines").c_str()), file.size() - 1);
+  ASSERT_EQ(display.numberOfLines(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(display.text(static_cast<unsigned long>(i)).str(), lines[i]) << "line " << i;
+  }
+  EXPECT_EQ(display.text().str(), withLineFeeds(file.substr(0, file.size() - 1)));
+}
+
 // Load File and Save As run on the user-interface thread; a big file must not stop the window from
 // answering until it is all in or out.
 TEST_F(Display, WindowAnswersDuringABigImportAndExport) {
