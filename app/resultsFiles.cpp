@@ -45,7 +45,10 @@ void SearchWindow::loadResultsFile(const IString& name) {
   display.endUndoStep();
   if (taken == 0 && replacing) display.undo();  // a failed import has taken out what it put in
   releaseDisplayRefresh(display, true);
-  if (taken == 0) showMessageBox(cannotRead, IMessageBox::okButton | IMessageBox::warningIcon);
+  // Short of memory, the display has said so itself.
+  if (taken == 0 && !display.lackedMemory()) {
+    showMessageBox(cannotRead, IMessageBox::okButton | IMessageBox::warningIcon);
+  }
 }
 
 void SearchWindow::saveResults() {

@@ -62,8 +62,8 @@ class IMultiLineEdit : public IWindow {
   // 0, inserting nothing, for fewer than two bytes.
   unsigned long insertBytes(const std::string& bytes);
   // Short memory never ends the program: an import, an insertion, a paste, typing or an undo that
-  // cannot get its memory changes nothing, and a box with this text (title: the frame's) says so.
-  IMultiLineEdit& setNoMemoryText(const IString& text);
+  // cannot get its memory changes nothing, and a box with this title and text says so.
+  IMultiLineEdit& setNoMemoryBox(const IString& title, const IString& text);
   // Whether the last import or insertion of the program's failed for want of memory.
   bool lackedMemory() const;
   // The whole text with CR LF line ends, then one byte 0x1A. Returns the text bytes written; 0 when

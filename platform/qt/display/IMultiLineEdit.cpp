@@ -112,8 +112,9 @@ std::string withLineFeeds(const char* text) {
 
 // Set while an undo step is open.
 constexpr const char undoStepProperty[] = "veldsparUndoStep";
-// The text of the box that says there was not enough memory, and whether the last change of the
-// program's failed for that.
+// The title and text of the box that says there was not enough memory, and whether the last change
+// of the program's failed for that.
+constexpr const char noMemoryTitleProperty[] = "veldsparNoMemoryTitle";
 constexpr const char noMemoryTextProperty[] = "veldsparNoMemoryText";
 constexpr const char lackedMemoryProperty[] = "veldsparLackedMemory";
 
@@ -130,7 +131,8 @@ void addAtEnd(TextView* view, std::string bytes, bool asNewLine) {
   TextEditing& edit = view->editing();
   const TextBuffer& text = edit.text();
   const bool added = changeWhileMemoryLasts(view, [&] {
-    if (asNewLine && text.lineEnd(text.lineCount() - 1) > text.lineStart(text.lineCount() - 1)) bytes.insert(0, 1, '\n');
+    const std::size_t last = text.lineCount() - 1;
+    if (asNewLine && text.lineEnd(last) > text.lineStart(last)) bytes.insert(0, 1, '\n');
     edit.insert(text.size(), bytes.data(), bytes.size());
   });
   if (added) view->textChanged(false);
@@ -171,9 +173,11 @@ IMultiLineEdit::IMultiLineEdit(unsigned long id, IWindow* parent, IWindow*, cons
     view->setFont(defaultDisplayFont());
     view->setNoMemoryTeller([this, view] {
       view->setProperty(lackedMemoryProperty, true);
-      IMessageBox(this).show(IString(view->property(noMemoryTextProperty).toByteArray().toStdString()),
-                             IMessageBox::okButton | IMessageBox::warningIcon | IMessageBox::applicationModal |
-                                 IMessageBox::moveable);
+      IMessageBox box(this);
+      box.setTitle(IString(view->property(noMemoryTitleProperty).toByteArray().toStdString()));
+      box.show(IString(view->property(noMemoryTextProperty).toByteArray().toStdString()),
+               IMessageBox::okButton | IMessageBox::warningIcon | IMessageBox::applicationModal |
+                   IMessageBox::moveable);
     });
     if (!rect.isEmpty() && view->parentWidget()) {
       const int parentHeight = view->parentWidget()->height();  // rect counts from the parent's lower left
@@ -463,8 +467,11 @@ unsigned long IMultiLineEdit::insertBytes(const std::string& bytes) {
   return failed ? 0 : static_cast<unsigned long>(taken);
 }
 
-IMultiLineEdit& IMultiLineEdit::setNoMemoryText(const IString& text) {
-  withWidget<TextView>(this, [&](TextView* v) { v->setProperty(noMemoryTextProperty, QByteArray(text.c_str())); });
+IMultiLineEdit& IMultiLineEdit::setNoMemoryBox(const IString& title, const IString& text) {
+  withWidget<TextView>(this, [&](TextView* v) {
+    v->setProperty(noMemoryTitleProperty, QByteArray(title.c_str()));
+    v->setProperty(noMemoryTextProperty, QByteArray(text.c_str()));
+  });
   return *this;
 }
 

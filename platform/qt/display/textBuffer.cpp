@@ -111,7 +111,8 @@ void TextBuffer::insertWritten(std::size_t pos, std::size_t n, const std::vector
   if (n == 0) return;
   pos = std::min(pos, size());
   const char* const bytes = data_.get() + gapStart_;
-  const std::size_t breaks = lineBreaks ? lineBreaks->size() : static_cast<std::size_t>(std::count(bytes, bytes + n, '\n'));
+  const std::size_t breaks =
+      lineBreaks ? lineBreaks->size() : static_cast<std::size_t>(std::count(bytes, bytes + n, '\n'));
   // The index's room first, so that nothing has changed when there is no memory for it.
   if (starts_.capacity() < starts_.size() + breaks) {
     starts_.reserve(std::max(starts_.size() + breaks, starts_.size() + starts_.size() / 2));
@@ -125,7 +126,8 @@ void TextBuffer::insertWritten(std::size_t pos, std::size_t n, const std::vector
     if (lineBreaks) {
       std::transform(lineBreaks->begin(), lineBreaks->end(), at, [pos](std::size_t b) { return pos + b; });
     } else {
-      for (const char* p = bytes; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(bytes + n - p)))); ) {
+      const char* const end = bytes + n;
+      for (const char* p = bytes; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));) {
         *at++ = pos + static_cast<std::size_t>(++p - bytes);
       }
     }

@@ -93,12 +93,14 @@ void TextEditing::replaceSelection(const std::string& bytes, bool typing) {
   const std::size_t cursor = cursor_;
   const std::size_t anchor = anchor_;
   const bool changed = changed_;
+  bool erased = false;
   try {
     if (selected) erase(start, selectionEnd() - start);
+    erased = selected;
     insert(start, bytes.data(), bytes.size(), typing && !selected);
   } catch (const std::bad_alloc&) {
-    if (selected) {
-      endStep();
+    if (selected) endStep();
+    if (erased) {
       undo();  // the marked text back: it fits in the room its going left
       cursor_ = cursor;
       anchor_ = anchor;
