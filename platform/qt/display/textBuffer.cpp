@@ -127,8 +127,10 @@ void TextBuffer::insertWritten(std::size_t pos, std::size_t n, const std::vector
       std::transform(lineBreaks->begin(), lineBreaks->end(), at, [pos](std::size_t b) { return pos + b; });
     } else {
       const char* const end = bytes + n;
-      for (const char* p = bytes; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));) {
-        *at++ = pos + static_cast<std::size_t>(++p - bytes);
+      for (const char* p = bytes; p < end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (!p) break;
+        *at++ = pos + static_cast<std::size_t>(p + 1 - bytes);
       }
     }
   }
