@@ -1,26 +1,10 @@
 #include "platform/qt/display/textBuffer.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <new>
 #include <system_error>
 #include <thread>
-
-namespace {
-
-// A big text is held in huge pages where the system has them: far fewer page faults while it is read in.
-void preferHugePages(char* block, std::size_t size) {
-  constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
-  if (size < 2 * huge) return;
-  const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(block) + huge - 1) & ~(huge - 1);
-  const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(huge - 1);
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // only a hint
-}
-
-}  // namespace
 
 void TextBuffer::swap(TextBuffer& other) noexcept {
   std::swap(data_, other.data_);
@@ -77,7 +61,6 @@ void TextBuffer::reserve(std::size_t extra) {
   if (!grown) throw std::bad_alloc();
   data_.release();
   data_.reset(grown);
-  preferHugePages(grown, capacity);
   std::memmove(grown + capacity - tail, grown + gapEnd_, tail);
   gapEnd_ = capacity - tail;
   capacity_ = capacity;
