@@ -88,9 +88,11 @@ CollectionOutcome collectFileNames(SearchWindow* window) {
 
   // One undo step: Undo brings the report back.
   display.beginUndoStep();
-  if (!isMenuItemChecked(window->menuBar, MI_KEEP_RESULTS)) clearDisplay(display);
+  const bool replacing = !isMenuItemChecked(window->menuBar, MI_KEEP_RESULTS);
+  if (replacing) clearDisplay(display);
   setDisplayCursor(display, 0);
-  display.insertBytes(list);
+  const bool inserted = display.insertBytes(list) != 0;
   display.endUndoStep();
+  if (!inserted && replacing) display.undo();  // short of memory: the report comes back
   return CollectionOutcome::replaced;
 }

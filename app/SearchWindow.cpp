@@ -85,6 +85,9 @@ SearchWindow::SearchWindow(unsigned long windowId)
 
   menuBar.checkItem(MI_WORD_WRAP, true);
   display.enableWordWrap(true);
+  // Under the title of the program's own boxes.
+  const IResourceLibrary& resources = applicationResources();
+  display.setNoMemoryBox(resources.loadString(MI_ABOUT), resources.loadString(STR_NO_MEMORY));
   searchRunning = 0;
   display.setFocus();
   show();

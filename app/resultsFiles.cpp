@@ -46,7 +46,8 @@ void SearchWindow::loadResultsFile(const IString& name) {
   if (taken == 0 && replacing) display.undo();  // a failed import has taken out what it put in
   releaseDisplayRefresh(display, true);
   if (taken == 0) {
-    showMessageBox(cannotRead, IMessageBox::okButton | IMessageBox::warningIcon);
+    // Short of memory, the display has said so itself.
+    if (!display.lackedMemory()) showMessageBox(cannotRead, IMessageBox::okButton | IMessageBox::warningIcon);
     return;
   }
   lastFile = name;

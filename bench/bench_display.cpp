@@ -1,14 +1,15 @@
 // The display under big reports, as the real job with its window shown: the longest stall of the
 // event loop during a dense search and its import, a Load File of a 200 MB results file and the
-// clearing at the next search; peak memory against the report's size; Stop to the window answering
-// with a big partial report; one 1 MB line with Word Wrap on, searched and loaded. The display's
-// share of the dense search is its time less that of the same walk writing the report alone.
+// clearing at the next search; peak memory against the report's size; Stop with a 358 MB partial
+// report until the window shows it; one 1 MB line with Word Wrap on, searched and loaded. The
+// display's share of the dense search is its time less that of the same walk writing the report alone.
 #include <unistd.h>
 
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,8 @@ namespace {
 
 constexpr int fileCount = 2000;
 constexpr int linesPerFile = 1400;  // every line holds an "e": a report of about 200 MB
+constexpr int stopFileCount = 4000;  // a report of about 400 MB, stopped past 358 MB
+constexpr std::uintmax_t stopReportBytes = 358u * 1000 * 1000;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -69,11 +72,11 @@ long statusKb(const char* key) {
 // Starts a new peak: the kernel's high-water mark goes back to the present size.
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-void generateDenseTree(const fs::path& root) {
+void generateDenseTree(const fs::path& root, int files) {
   if (fs::exists(root / ".complete")) return;
-  std::printf("generating %d files under %s ...\n", fileCount, root.c_str());
+  std::printf("generating %d files under %s ...\n", files, root.c_str());
   fs::remove_all(root);
-  for (int f = 0; f < fileCount; ++f) {
+  for (int f = 0; f < files; ++f) {
     const fs::path dir = root / ("dir" + std::to_string(f / 100));
     fs::create_directories(dir);
     std::ofstream out(dir / ("file" + std::to_string(f) + ".txt"), std::ios::binary);
@@ -163,7 +166,9 @@ int main() {
   pumpEventsFor(std::chrono::milliseconds(100));
 
   const fs::path root = fs::temp_directory_path() / "veldspar-bench-dense-1400";
-  generateDenseTree(root);
+  generateDenseTree(root, fileCount);
+  const fs::path stopRoot = fs::temp_directory_path() / "veldspar-bench-dense-1400-4000";
+  generateDenseTree(stopRoot, stopFileCount);
   const fs::path scratch = fs::temp_directory_path() / ("veldspar-bench-display-" + std::to_string(getpid()));
   fs::create_directories(scratch / "small");
   writeFile((scratch / "small/one.txt").string(), "e\n");
@@ -211,23 +216,25 @@ int main() {
               reportBytes / 1e6, kept.seconds, kept.longestStall, window.display.numberOfLines());
   searchJob(window, small);
 
-  // Stop with a big partial report: the time from Stop until the job has ended and the window's
-  // longest stall in that time.
+  // Stop with a big partial report: the time from Stop until the job has ended and the window has
+  // painted the report, and the window's longest stall in that time.
   {
-    applyOptions(dense);
+    const SearchOptions big = denseSearch(stopRoot);
+    walkAlone(big);  // the tree in the page cache
+    applyOptions(big);
     prepareStart(window);
     startSearchThread(&window);
-    waitUntil([] { return exists("__tmp__") && fs::file_size("__tmp__") > 100u * 1000 * 1000; },
-              std::chrono::minutes(5));
+    waitUntil([] { return exists("__tmp__") && fs::file_size("__tmp__") > stopReportBytes; }, std::chrono::minutes(5));
     StallMeter meter;
     meter.start();
     const Clock::time_point stop = Clock::now();
     stopRequested = 1;
     waitUntil([&] { return window.menuBar.isItemEnabled(MI_START) && IThread::runningCount() == 0; },
               std::chrono::minutes(5));
+    window.display.native()->widget->repaint();
     const double ended = secondsSince(stop);
-    std::printf("Stop at 100 MB of report: job ended after %.3f s, longest stall %.3f s, %lu lines shown\n", ended,
-                meter.stop(), window.display.numberOfLines());
+    std::printf("Stop past %.0f MB of report: shown after %.3f s, longest stall %.3f s, %lu lines shown\n",
+                stopReportBytes / 1e6, ended, meter.stop(), window.display.numberOfLines());
   }
   searchJob(window, small);
 

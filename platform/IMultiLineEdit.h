@@ -66,6 +66,11 @@ class IMultiLineEdit : public IWindow {
   // one edit, in pieces as importFromFile does; the cursor ends behind them. Returns the bytes taken;
   // 0, inserting nothing, for fewer than two bytes.
   unsigned long insertBytes(const std::string& bytes);
+  // Short memory never ends the program: an import, an insertion, a paste, typing or an undo that
+  // cannot get its memory changes nothing, and a box with this title and text says so.
+  IMultiLineEdit& setNoMemoryBox(const IString& title, const IString& text);
+  // Whether the last import or insertion of the program's failed for want of memory.
+  bool lackedMemory() const;
   // The whole text with CR LF line ends, then one byte 0x1A. Returns the text bytes written; 0 when
   // the control is empty (nothing is opened) or the file cannot be written. The bytes go to a new
   // file that replaces an old one only once all are written, so a failed export leaves it whole.

@@ -79,3 +79,4 @@ constexpr unsigned long STR_WRITE_ERROR = 2007;
 constexpr unsigned long STR_OVERWRITE = 2008;
 constexpr unsigned long STR_CONFIRM_STOP = 2010;
 constexpr unsigned long STR_NO_HELP = 2011;
+constexpr unsigned long STR_NO_MEMORY = 2012;

@@ -57,5 +57,6 @@ extern const StringResource programStrings[] = {
     {STR_OVERWRITE, " File exists - overwrite ?"},
     {STR_CONFIRM_STOP, " Are you sure?\nPress YES to stop search\nPress NO to continue search"},
     {STR_NO_HELP, "Help file not found. Help is not available."},
+    {STR_NO_MEMORY, "There was not enough memory to take in the text. The display is unchanged."},
 };
 extern const std::size_t programStringCount = std::size(programStrings);

@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -13,6 +14,9 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QThread>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +30,7 @@
 #include "platform/qt/native.h"
 #include "support/displayFont.h"
 #include "support/fixtures.h"
+#include "support/modal.h"
 
 namespace {
 
@@ -139,6 +144,29 @@ TEST_F(Display, BigImportKeepsLineEndsAcrossItsPieces) {
     display.undo();  // the whole import is one step
     EXPECT_EQ(display.text().str(), "kept");
   }
+}
+
+// Line ends are found sixteen bytes at a time: lines of every length up to a few blocks, each kind
+// of line end, must give the same lines wherever they fall, also across the pieces of a big file.
+TEST_F(Display, ImportedLinesAreTheFilesWhateverTheirLengthAndLineEnd) {
+  const char* const ends[] = {"\r\n", "\n", "\r"};
+  std::string file;
+  std::vector<std::string> lines;
+  for (int round = 0; file.size() < (std::size_t{5} << 20); ++round) {
+    for (std::size_t length = 0; length <= 50; ++length) {
+      lines.push_back(std::string(length, static_cast<char>('a' + (length + round) % 26)));
+      file += lines.back() + ends[length == 0 ? 0 : (length + round) % 3];  // "\r" then "\n" would be one end
+    }
+  }
+  file += "last!";
+  lines.push_back("last");
+  writeFile(dir / "lines", file);
+  ASSERT_EQ(display.importFromFile((dir / "lines").c_str()), file.size() - 1);
+  ASSERT_EQ(display.numberOfLines(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(display.text(static_cast<unsigned long>(i)).str(), lines[i]) << "line " << i;
+  }
+  EXPECT_EQ(display.text().str(), withLineFeeds(file.substr(0, file.size() - 1)));
 }
 
 // Load File and Save As run on the user-interface thread; a big file must not stop the window from
@@ -430,6 +458,50 @@ TEST_F(Display, ClipboardKeysKeepBytesThatAreNoUtf8) {
   press(Qt::Key_Insert, Qt::ShiftModifier);  // paste
   press(Qt::Key_Insert, Qt::ShiftModifier);
   EXPECT_EQ(display.text().str(), "M\xFCller\nzweiM\xFCller\nzwei");
+}
+
+// Short memory never ends the program: an insertion, a paste or typing over a big selection that
+// cannot get its memory changes nothing, and a box says so. Each runs in a child whose address space
+// ends a little above what it uses once the text is there.
+TEST_F(Display, EditsThatFindNoMemoryChangeNothingAndSaySo) {
+  QWidget* view = editOf(display);
+  const std::string big(std::size_t{48} << 20, 'e');
+  auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, const char* text = "") {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, QString::fromUtf8(text));
+    QApplication::sendEvent(view, &event);
+  };
+  struct Row {
+    const char* name;
+    std::string shown;  // the text before and after
+    std::function<void()> prepare;
+    std::function<void()> edit;
+  };
+  const Row rows[] = {
+      {"insertion of bytes", "keep\nthis", [] {}, [&] { display.insertBytes(big); }},
+      {"paste", "keep\nthis", [&] { QApplication::clipboard()->setText(QString::fromLatin1(big.c_str())); },
+       [&] { press(Qt::Key_V, Qt::ControlModifier); }},
+      {"typing over a big selection, whose bytes undo would keep", "k" + big,
+       [&] { display.selectRange(1, big.size() + 1); }, [&] { press(Qt::Key_Z, Qt::NoModifier, "z"); }},
+  };
+  display.setNoMemoryBox("the title", "no memory");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    display.removeAll();
+    display.addAsLast(row.shown.c_str());
+    row.prepare();
+    const int result = runInChild([&] {
+      alarm(60);
+      ModalAnswerer answerer("OK");
+      if (!limitMemoryToUsePlus(std::size_t{16} << 20)) return 2;
+      row.edit();
+      const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+      setrlimit(RLIMIT_AS, &unlimited);
+      if (display.text().str() != row.shown) return 3;
+      return answerer.seen().size() == 1 && answerer.seen()[0].text == "no memory" &&
+                     answerer.seen()[0].title == "the title" && answerer.done() ? 0 : 4;
+    });
+    EXPECT_EQ(result, 0);
+  }
 }
 
 // A click puts the cursor where it points, counted in the display's lines also when a line is

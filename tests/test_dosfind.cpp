@@ -207,7 +207,9 @@ TEST(DosFind, NamesOnlyLeavesOutTheStatusOfFiles) {
       const bool file = (entry.attrFile & FILE_DIRECTORY) == 0;
       const bool statusRead = !file || level == FIL_STANDARD;
       EXPECT_EQ(entry.identity.known, statusRead);
-      if (file) EXPECT_EQ(entry.cbFile, statusRead ? 5u : 0u);
+      if (file) {
+        EXPECT_EQ(entry.cbFile, statusRead ? 5u : 0u);
+      }
     }
     EXPECT_EQ(code, ERROR_NO_MORE_FILES);
     EXPECT_EQ(seen, 6);

@@ -182,6 +182,43 @@ TEST(ResultsFiles, LoadOfWhatCannotBeReadKeepsTheDisplayAndTheTitleAndSaysWhy) {
   window.windowTitle.setViewText("");
 }
 
+// A results file bigger than the memory left: the load fails as a whole, whether the text itself or
+// its line index finds no room, and a box says so; the program goes on. In a child whose address
+// space ends a little above what it uses.
+TEST(ResultsFiles, LoadOfMoreThanTheMemoryLeftKeepsTheDisplayAndSaysSo) {
+  TempDir dir;
+  std::string lines;
+  for (std::size_t i = 0; i < (std::size_t{16} << 20); ++i) lines += "e\r\n";  // 48 MB, 16 million lines
+  writeFile(dir / "big.vsk", lines + "\x1A");
+  SearchWindow& window = mainWindow();
+  const struct {
+    const char* name;
+    std::size_t margin;
+    bool keepPastResults;
+  } rows[] = {{"no room for the text", std::size_t{16} << 20, false},
+              {"room for the text, none for its lines", std::size_t{72} << 20, false},
+              {"results kept", std::size_t{16} << 20, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    setDisplayText(window, "old\ntext");
+    window.menuBar.checkItem(MI_KEEP_RESULTS, row.keepPastResults);
+    const int result = runInChild([&] {
+      alarm(60);
+      ModalAnswerer answerer("OK");
+      if (!limitMemoryToUsePlus(row.margin)) return 2;
+      window.loadResultsFile((dir / "big.vsk").c_str());
+      if (window.display.text().str() != "old\ntext" || !window.display.isUpdateEnabled()) return 3;
+      const std::vector<ModalSeen> seen = answerer.seen();
+      return seen.size() == 1 && answerer.done() && seen[0].title == " Veldspar version 1.01" &&
+                     seen[0].text == "There was not enough memory to take in the text. The display is unchanged."
+                 ? 0
+                 : 4;
+    });
+    EXPECT_EQ(result, 0);
+  }
+  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
+}
+
 TEST(ResultsFiles, SaveOutcomes) {
   TempDir dir;
   SearchWindow& window = mainWindow();

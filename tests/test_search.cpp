@@ -19,6 +19,7 @@
 #include "platform/dosfind.h"
 #include "platform/memory.h"
 #include "support/fixtures.h"
+#include "support/modal.h"
 #include "support/searchRun.h"
 
 namespace {
@@ -450,6 +451,50 @@ TEST(SearchJob, AThreadThatCannotBeStartedGivesTheMenusBack) {
     return menusOfNoSearch(window) && searchRunning == 0 && IThread::runningCount() == 0 ? 0 : 1;
   });
   EXPECT_EQ(result, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A report bigger than the memory left cannot go into the display: the search ends as every search
+// does, its report file removed and the menus back, the display as it was, and a box says why. The
+// worker sets the child's address space a little above its use once the walk has begun.
+TEST(SearchReport, AReportTooBigForTheMemoryLeftEndsTheSearchCleanly) {
+  TempDir tree;
+  std::string lines;
+  for (std::size_t i = 0; i < (std::size_t{20} << 20); ++i) lines += "e\n";  // a report of over 60 MB
+  writeFile(tree / "many.txt", lines);
+  SearchWindow& window = mainWindow();
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "results kept" : "results cleared");
+    TempDir scratch;
+    ScopedCurrentDir cwd(scratch.path());
+    window.display.removeAll();
+    window.display.addAsLast("old");
+    window.menuBar.checkItem(MI_KEEP_RESULTS, keep);
+    const int result = runInChild([&] {
+      alarm(60);
+      applyOptions({.path = tree.path() + "/", .pattern = "e"});
+      std::atomic<bool> limited{false};
+      ScopedDirectoryObserver observer([&] {
+        if (!limited.exchange(true)) limitMemoryToUsePlus(std::size_t{24} << 20);
+      });
+      ModalAnswerer answerer("OK");
+      if (!runJob(window, std::chrono::seconds(50))) return 2;
+      const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+      setrlimit(RLIMIT_AS, &unlimited);
+      if (window.display.text().str() != (keep ? "old" : "")) return 3;
+      if (!menusOfNoSearch(window) || searchRunning != 0 || !std::filesystem::is_empty(scratch.path())) return 4;
+      return answerer.seen().size() == 1 && answerer.done() &&
+                     answerer.seen()[0].text ==
+                         "There was not enough memory to take in the text. The display is unchanged."
+                 ? 0
+                 : 5;
+    });
+    EXPECT_EQ(result, 0);
+  }
+  window.menuBar.uncheckItem(MI_KEEP_RESULTS);
 }
 
 }  // namespace

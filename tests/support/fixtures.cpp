@@ -81,6 +81,18 @@ ScopedEnv::~ScopedEnv() {
   }
 }
 
+bool limitMemoryToUsePlus(std::size_t margin) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmSize:", 0) != 0) continue;
+    const rlim_t used = std::stoull(line.substr(7)) * 1024;
+    const rlimit limit{used + margin, RLIM_INFINITY};
+    return setrlimit(RLIMIT_AS, &limit) == 0;
+  }
+  return false;
+}
+
 int runInChild(const std::function<int()>& step) {
   std::fflush(nullptr);
   pid_t pid = fork();

@@ -3,6 +3,7 @@
 
 #include <sys/resource.h>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -65,6 +66,10 @@ class FileSizeLimit {
   rlimit saved_{};
   void (*previous_)(int) = nullptr;
 };
+
+// From now on this process gets at most margin bytes of address space more than it uses now: for a
+// forked child, so that the window it inherits is built and only what follows runs short.
+bool limitMemoryToUsePlus(std::size_t margin);
 
 // Runs step in a forked child. Returns the child's exit code (step's result), or -1 if it died.
 int runInChild(const std::function<int()>& step);

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/IMessageBox.h"
 #include "platform/fileBytes.h"
 #include "platform/qt/display/byteText.h"
 #include "platform/qt/displayFont.h"
@@ -133,14 +134,32 @@ std::string withLineFeeds(const char* text) {
   return bytes;
 }
 
+// Set while an undo step is open.
+constexpr const char undoStepProperty[] = "veldsparUndoStep";
+// The title and text of the box that says there was not enough memory, and whether the last change
+// of the program's failed for that.
+constexpr const char noMemoryTitleProperty[] = "veldsparNoMemoryTitle";
+constexpr const char noMemoryTextProperty[] = "veldsparNoMemoryText";
+constexpr const char lackedMemoryProperty[] = "veldsparLackedMemory";
+
+// Runs a change of the program's to the text; false, and the user told, when it could not get its memory.
+template <class Change>
+bool changeWhileMemoryLasts(TextView* view, Change change) {
+  view->setProperty(lackedMemoryProperty, false);
+  return view->whileMemoryLasts(change);
+}
+
 // Inserts bytes at the text's end; with asNewLine they start a line of their own unless the last
 // line is empty. One undo step.
 void addAtEnd(TextView* view, std::string bytes, bool asNewLine) {
   TextEditing& edit = view->editing();
   const TextBuffer& text = edit.text();
-  if (asNewLine && text.lineEnd(text.lineCount() - 1) > text.lineStart(text.lineCount() - 1)) bytes.insert(0, 1, '\n');
-  edit.insert(text.size(), bytes.data(), bytes.size());
-  view->textChanged(false);
+  const bool added = changeWhileMemoryLasts(view, [&] {
+    const std::size_t last = text.lineCount() - 1;
+    if (asNewLine && text.lineEnd(last) > text.lineStart(last)) bytes.insert(0, 1, '\n');
+    edit.insert(text.size(), bytes.data(), bytes.size());
+  });
+  if (added) view->textChanged(false);
 }
 
 // replaceFileWith; on the user-interface thread a big file is written, and its bytes given back, by
@@ -176,6 +195,14 @@ IMultiLineEdit::IMultiLineEdit(unsigned long id, IWindow* parent, IWindow*, cons
     view->setContextMenuPolicy(Qt::PreventContextMenu);
     view->viewport()->installEventFilter(new ClickFilter(this, view));
     view->setFont(defaultDisplayFont());
+    view->setNoMemoryTeller([this, view] {
+      view->setProperty(lackedMemoryProperty, true);
+      IMessageBox box(this);
+      box.setTitle(IString(view->property(noMemoryTitleProperty).toByteArray().toStdString()));
+      box.show(IString(view->property(noMemoryTextProperty).toByteArray().toStdString()),
+               IMessageBox::okButton | IMessageBox::warningIcon | IMessageBox::applicationModal |
+                   IMessageBox::moveable);
+    });
     if (!rect.isEmpty() && view->parentWidget()) {
       const int parentHeight = view->parentWidget()->height();  // rect counts from the parent's lower left
       view->setGeometry(static_cast<int>(rect.left), parentHeight - static_cast<int>(rect.top),
@@ -302,20 +329,24 @@ IMultiLineEdit& IMultiLineEdit::insertLineAtCursor(const char* text) {
     TextEditing& edit = v->editing();
     const TextBuffer& shown = edit.text();
     const std::size_t at = edit.cursor();
-    if (at != shown.lineStart(shown.lineOf(at))) bytes.insert(0, 1, '\n');
-    bytes += '\n';
-    edit.setCursor(at);
-    edit.insert(at, bytes.data(), bytes.size());
-    v->textChanged(true);
+    const bool inserted = changeWhileMemoryLasts(v, [&] {
+      if (at != shown.lineStart(shown.lineOf(at))) bytes.insert(0, 1, '\n');
+      bytes += '\n';
+      edit.setCursor(at);
+      edit.insert(at, bytes.data(), bytes.size());
+    });
+    if (inserted) v->textChanged(true);
   });
   return *this;
 }
 
 namespace {
 
-// Puts bytes that come in pieces in at the display's cursor: line ends turned into "\n" and line
-// starts found on the calling thread, each piece one short call on the user-interface thread, the
-// window answering between two. All of it is one undo step.
+// Puts bytes that come in pieces in at the display's cursor, each piece one short call on the
+// user-interface thread, the window answering between two. A piece is written straight into the
+// text's room at the cursor (read from its file or copied), and its line ends are turned into "\n"
+// in place in the same pass that finds its line starts: no other copy is made. All of it is one
+// undo step; when memory runs short none of it stays and the user is told.
 class PieceInsertion {
  public:
   PieceInsertion(IMultiLineEdit* display, std::size_t expected)
@@ -323,21 +354,49 @@ class PieceInsertion {
   PieceInsertion(const PieceInsertion&) = delete;
   PieceInsertion& operator=(const PieceInsertion&) = delete;
 
-  void add(const char* bytes, std::size_t n) {
+  // fill writes at most most bytes at the pointer it is given and returns how many of them go in, or
+  // -1 when they cannot be had. False when fill failed or memory ran short: then stop, and finish.
+  template <class Fill>
+  bool add(std::size_t most, Fill fill) {
     if (started_) answerBetweenPieces();
-    piece_.clear();
-    appendWithLineFeeds(piece_, bytes, n, afterCR_);
-    const std::vector<std::size_t> breaks = lineBreaksOf(piece_.data(), piece_.size());
-    if (!started_) start();
-    withWidget<TextView>(display_, [&](TextView* v) {
-      v->editing().insert(v->editing().cursor(), piece_.data(), piece_.size(), &breaks);
-      v->textChanged(false);
+    if (!started_ && !start()) return false;
+    return withWidget<TextView>(display_, [&](TextView* v) {
+      bool filled = true;
+      const bool inserted = v->whileMemoryLasts([&] {
+        TextEditing& edit = v->editing();
+        char* const room = edit.roomAt(edit.cursor(), most);
+        const long n = fill(room);
+        if (n < 0) {
+          filled = false;
+          return;
+        }
+        breaks_.clear();
+        const std::size_t kept = toLineFeedsInPlace(room, static_cast<std::size_t>(n), afterCR_, &breaks_);
+        edit.insertWritten(edit.cursor(), kept, &breaks_);
+      });
+      if (!inserted) lackedMemory_ = true;
+      if (inserted && filled) v->textChanged(false);
+      return inserted && filled;
     });
   }
 
+  // keep false: what went in goes again.
+  void finish(bool keep) {
+    withWidget<TextView>(display_, [&](TextView* v) {
+      v->setProperty(lackedMemoryProperty, lackedMemory_);
+      if (!started_) return;
+      TextEditing& edit = v->editing();
+      edit.endStep();
+      if (!keep && edit.cursor() > start_) edit.takeBackInsertion(start_, edit.cursor() - start_);
+      v->textChanged(true);
+    });
+    hold_.release();
+  }
+
+ private:
   // Room for all of it at the cursor first. Text behind the cursor (results kept below a new
   // report) is moved out of the way a few megabytes a call.
-  void start() {
+  bool start() {
     started_ = true;
     bool moving = withWidget<TextView>(display_, [&](TextView* v) {
       TextEditing& edit = v->editing();
@@ -345,40 +404,25 @@ class PieceInsertion {
       start_ = edit.cursor();
       edit.beginStep();
       hold_.take(v);
-      return !edit.makeRoom(expected_, pieceBytes);
+      bool done = false;
+      lackedMemory_ = !v->whileMemoryLasts([&] { done = edit.makeRoom(expected_, pieceBytes); });
+      return !done && !lackedMemory_;
     });
     while (moving) {
       answerBetweenPieces();
-      moving = withWidget<TextView>(display_, [&](TextView* v) { return !v->editing().makeRoom(expected_, pieceBytes); });
+      moving = withWidget<TextView>(display_, [&](TextView* v) { return !v->editing().makeRoom(0, pieceBytes); });
     }
+    return !lackedMemory_;
   }
 
-  // keep false: what went in goes again.
-  void finish(bool keep) {
-    withWidget<TextView>(display_, [&](TextView* v) {
-      if (!started_) return;
-      TextEditing& edit = v->editing();
-      edit.endStep();
-      if (!keep && edit.cursor() > start_) {
-        if (edit.inStep()) {
-          edit.erase(start_, edit.cursor() - start_);  // inside a step of the caller's
-        } else {
-          edit.undo();
-        }
-      }
-      v->textChanged(true);
-    });
-    hold_.release();
-  }
-
- private:
   IMultiLineEdit* display_;
   std::size_t expected_;
   BusyHold hold_;
-  std::string piece_;
+  std::vector<std::size_t> breaks_;
   std::size_t start_ = 0;
   bool afterCR_ = false;
   bool started_ = false;
+  bool lackedMemory_ = false;
 };
 
 }  // namespace
@@ -394,7 +438,11 @@ IMultiLineEdit::ImportCheck IMultiLineEdit::checkImport(const char* fileName) {
 unsigned long IMultiLineEdit::importFromFile(const char* fileName, EOLFormat format) {
   std::size_t size = 0;
   const int fd = fileName ? openRegularFile(fileName, maxFileBytes, &size) : -1;
-  return fd >= 0 ? importFromDescriptor(fd, format) : 0;
+  if (fd < 0) {
+    withWidget<TextView>(this, [](TextView* v) { v->setProperty(lackedMemoryProperty, false); });
+    return 0;
+  }
+  return importFromDescriptor(fd, format);
 }
 
 // Read on the calling thread in pieces, from the file's start, never more than the size the file had
@@ -402,30 +450,37 @@ unsigned long IMultiLineEdit::importFromFile(const char* fileName, EOLFormat for
 // last byte read is held back until the next piece shows it was not the file's last.
 unsigned long IMultiLineEdit::importFromDescriptor(int fd, EOLFormat) {
   std::size_t size = 0;
-  if (fd < 0) return 0;
-  if (checkRegularDescriptor(fd, maxFileBytes, &size) != 0) {
+  if (fd >= 0 && checkRegularDescriptor(fd, maxFileBytes, &size) != 0) {
     close(fd);
+    fd = -1;
+  }
+  if (fd < 0) {
+    withWidget<TextView>(this, [](TextView* v) { v->setProperty(lackedMemoryProperty, false); });
     return 0;
   }
-  std::unique_ptr<char[]> buffer(new char[pieceBytes + 1]);
   PieceInsertion insertion(this, size);
-  std::size_t held = 0;
+  char held = 0;
+  bool holding = false;
+  bool ended = false;
   std::size_t read = 0;
   bool failed = false;
-  while (read < size) {
-    const long n = readSome(fd, buffer.get() + held, std::min(pieceBytes, size - read), read);
-    if (n <= 0) {
-      failed = n < 0;
-      break;
-    }
-    read += static_cast<std::size_t>(n);
-    const std::size_t use = held + static_cast<std::size_t>(n) - 1;
-    insertion.add(buffer.get(), use);
-    buffer[0] = buffer[use];
-    held = 1;
+  while (read < size && !ended && !failed) {
+    const std::size_t want = std::min(pieceBytes, size - read);
+    failed = !insertion.add(want + 1, [&](char* room) -> long {
+      if (holding) room[0] = held;
+      const long n = readSome(fd, room + holding, want, read);
+      if (n < 0) return -1;
+      ended = n == 0;
+      if (ended) return 0;
+      read += static_cast<std::size_t>(n);
+      const std::size_t got = holding + static_cast<std::size_t>(n);
+      held = room[got - 1];
+      holding = true;
+      return static_cast<long>(got - 1);
+    });
   }
   close(fd);
-  insertion.finish(!failed);  // a file that cannot be read inserts nothing
+  insertion.finish(!failed);  // a file that cannot be read, or not be held, inserts nothing
   return failed || read < 2 ? 0 : static_cast<unsigned long>(read - 1);
 }
 
@@ -433,11 +488,28 @@ unsigned long IMultiLineEdit::insertBytes(const std::string& bytes) {
   if (bytes.size() < 2) return 0;
   const std::size_t taken = bytes.size() - 1;
   PieceInsertion insertion(this, taken);
-  for (std::size_t offset = 0; offset < taken; offset += pieceBytes) {
-    insertion.add(bytes.data() + offset, std::min(pieceBytes, taken - offset));
+  bool failed = false;
+  for (std::size_t offset = 0; offset < taken && !failed; offset += pieceBytes) {
+    const std::size_t n = std::min(pieceBytes, taken - offset);
+    failed = !insertion.add(n, [&](char* room) {
+      std::memcpy(room, bytes.data() + offset, n);
+      return static_cast<long>(n);
+    });
   }
-  insertion.finish(true);
-  return static_cast<unsigned long>(taken);
+  insertion.finish(!failed);
+  return failed ? 0 : static_cast<unsigned long>(taken);
+}
+
+IMultiLineEdit& IMultiLineEdit::setNoMemoryBox(const IString& title, const IString& text) {
+  withWidget<TextView>(this, [&](TextView* v) {
+    v->setProperty(noMemoryTitleProperty, QByteArray(title.c_str()));
+    v->setProperty(noMemoryTextProperty, QByteArray(text.c_str()));
+  });
+  return *this;
+}
+
+bool IMultiLineEdit::lackedMemory() const {
+  return withWidget<TextView>(this, [](TextView* v) { return v->property(lackedMemoryProperty).toBool(); });
 }
 
 // Format 0 writes CR LF line ends; format 1 the text as the display holds it, with "\n". Copied

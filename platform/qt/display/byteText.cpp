@@ -118,25 +118,54 @@ std::size_t utf8Length(const unsigned char* p, std::size_t n) {
 }
 
 void appendWithLineFeeds(std::string& out, const char* bytes, std::size_t length, bool& afterCR) {
-  const char* p = bytes;
+  const std::size_t old = out.size();
+  out.append(bytes, length);
+  out.resize(old + toLineFeedsInPlace(out.data() + old, length, afterCR, nullptr));
+}
+
+std::size_t toLineFeedsInPlace(char* bytes, std::size_t length, bool& afterCR, std::vector<std::size_t>* lineBreaks) {
+  const char* src = bytes;
   const char* const end = bytes + length;
-  if (p < end && afterCR && *p == '\n') ++p;  // the LF of a CR LF split between two pieces
+  char* dst = bytes;
+  if (src < end && afterCR && *src == '\n') ++src;  // the LF of a CR LF split between two pieces
   afterCR = false;
-  while (p < end) {
-    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
-    if (!cr) {
-      out.append(p, static_cast<std::size_t>(end - p));
-      return;
+  // Sixteen bytes at a time while they hold no line end: one pass at memory speed, also for short lines.
+  typedef unsigned char Block __attribute__((vector_size(16)));
+  constexpr std::size_t blockBytes = sizeof(Block);
+  while (src < end) {
+    std::size_t plain = 0;
+    if (static_cast<std::size_t>(end - src) >= blockBytes) {
+      Block block;
+      std::memcpy(&block, src, blockBytes);
+      const Block ends = (block == '\r') | (block == '\n');
+      std::uint64_t halves[2];
+      std::memcpy(halves, &ends, blockBytes);
+      if ((halves[0] | halves[1]) == 0) {
+        std::memcpy(dst, &block, blockBytes);  // dst never passes src: nothing unread is overwritten
+        dst += blockBytes;
+        src += blockBytes;
+        continue;
+      }
+      while (src[plain] != '\r' && src[plain] != '\n') ++plain;
+    } else {
+      while (src + plain < end && src[plain] != '\r' && src[plain] != '\n') ++plain;
     }
-    out.append(p, static_cast<std::size_t>(cr - p));
-    out += '\n';
-    p = cr + 1;
-    if (p == end) {
-      afterCR = true;
-    } else if (*p == '\n') {
-      ++p;
+    std::memmove(dst, src, plain);
+    dst += plain;
+    src += plain;
+    if (src == end) break;
+    const char c = *src++;
+    *dst++ = '\n';
+    if (lineBreaks) lineBreaks->push_back(static_cast<std::size_t>(dst - bytes));
+    if (c == '\r') {
+      if (src == end) {
+        afterCR = true;
+      } else if (*src == '\n') {
+        ++src;
+      }
     }
   }
+  return static_cast<std::size_t>(dst - bytes);
 }
 
 QString textForDisplay(const char* bytes, std::size_t length, std::vector<std::uint32_t>& unitByte) {

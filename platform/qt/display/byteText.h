@@ -34,6 +34,9 @@ inline bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC
 // Appends bytes to out with CR LF, a lone CR and a lone LF each turned into one "\n". For text that
 // comes in pieces: afterCR carries from one piece to the next whether the last byte was a CR.
 void appendWithLineFeeds(std::string& out, const char* bytes, std::size_t length, bool& afterCR);
+// The same in place: returns the new length. lineBreaks, when given, receives the offset just after
+// each "\n" written.
+std::size_t toLineFeedsInPlace(char* bytes, std::size_t length, bool& afterCR, std::vector<std::size_t>* lineBreaks);
 
 // The text shown for bytes without line ends: a byte that is not valid UTF-8 shows as U+FFFD and a
 // control character other than tab as its visible symbol, one character each. unitByte receives the

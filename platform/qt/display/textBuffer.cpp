@@ -6,19 +6,6 @@
 #include <system_error>
 #include <thread>
 
-std::vector<std::size_t> lineBreaksOf(const char* bytes, std::size_t n) {
-  std::vector<std::size_t> breaks;
-  const char* p = bytes;
-  const char* const end = bytes + n;
-  while (p < end) {
-    const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    if (!found) break;
-    p = static_cast<const char*>(found) + 1;
-    breaks.push_back(static_cast<std::size_t>(p - bytes));
-  }
-  return breaks;
-}
-
 void TextBuffer::swap(TextBuffer& other) noexcept {
   std::swap(data_, other.data_);
   std::swap(capacity_, other.capacity_);
@@ -89,31 +76,48 @@ bool TextBuffer::moveRoomToward(std::size_t pos, std::size_t maxBytes) {
   return gapStart_ == pos;
 }
 
-void TextBuffer::insert(std::size_t pos, const char* bytes, std::size_t n,
-                        const std::vector<std::size_t>* lineBreaks) {
-  if (n == 0) return;
+char* TextBuffer::roomAt(std::size_t pos, std::size_t n) {
   pos = std::min(pos, size());
   // An eighth to spare: typing and small pastes do not move the whole text each time.
   if (gapEnd_ - gapStart_ < n) reserve(n + size() / 8 + 4096);
   moveGap(pos);
-  std::memcpy(data_.get() + gapStart_, bytes, n);
+  return data_.get() + gapStart_;
+}
+
+void TextBuffer::insert(std::size_t pos, const char* bytes, std::size_t n) {
+  if (n == 0) return;
+  std::memcpy(roomAt(pos, n), bytes, n);
+  insertWritten(pos, n);
+}
+
+void TextBuffer::insertWritten(std::size_t pos, std::size_t n, const std::vector<std::size_t>* lineBreaks) {
+  if (n == 0) return;
+  pos = std::min(pos, size());
+  const char* const bytes = data_.get() + gapStart_;
+  const std::size_t breaks =
+      lineBreaks ? lineBreaks->size() : static_cast<std::size_t>(std::count(bytes, bytes + n, '\n'));
+  // The index's room first, so that nothing has changed when there is no memory for it.
+  if (starts_.capacity() < starts_.size() + breaks) {
+    starts_.reserve(std::max(starts_.size() + breaks, starts_.size() + starts_.size() / 2));
+  }
   gapStart_ += n;
 
   const std::size_t line = lineOf(pos);
   for (auto it = starts_.begin() + static_cast<std::ptrdiff_t>(line) + 1; it != starts_.end(); ++it) *it += n;
-  std::vector<std::size_t> found;
-  if (!lineBreaks) {
-    found = lineBreaksOf(bytes, n);
-    lineBreaks = &found;
-  }
-  if (!lineBreaks->empty()) {
-    if (starts_.capacity() < starts_.size() + lineBreaks->size()) {
-      starts_.reserve(std::max(starts_.size() + lineBreaks->size(), starts_.size() + starts_.size() / 2));
+  if (breaks != 0) {
+    auto at = starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(line) + 1, breaks, 0);
+    if (lineBreaks) {
+      std::transform(lineBreaks->begin(), lineBreaks->end(), at, [pos](std::size_t b) { return pos + b; });
+    } else {
+      const char* const end = bytes + n;
+      for (const char* p = bytes; p < end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (!p) break;
+        *at++ = pos + static_cast<std::size_t>(p + 1 - bytes);
+      }
     }
-    const auto first = starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(line) + 1, lineBreaks->size(), 0);
-    std::transform(lineBreaks->begin(), lineBreaks->end(), first, [pos](std::size_t b) { return pos + b; });
   }
-  for (std::size_t i = line; i <= line + lineBreaks->size(); ++i) longest_ = std::max(longest_, lineEnd(i) - starts_[i]);
+  for (std::size_t i = line; i <= line + breaks; ++i) longest_ = std::max(longest_, lineEnd(i) - starts_[i]);
 }
 
 void TextBuffer::erase(std::size_t pos, std::size_t n) {

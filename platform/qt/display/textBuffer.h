@@ -11,7 +11,14 @@
 class TextBuffer {
  public:
   TextBuffer() = default;
-  TextBuffer(TextBuffer&& other) noexcept { swap(other); }
+  // Takes the text without allocating; other is left fit only to be destroyed or assigned to.
+  TextBuffer(TextBuffer&& other) noexcept : starts_(std::move(other.starts_)) {
+    std::swap(data_, other.data_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(gapStart_, other.gapStart_);
+    std::swap(gapEnd_, other.gapEnd_);
+    std::swap(longest_, other.longest_);
+  }
   TextBuffer& operator=(TextBuffer&& other) noexcept {
     TextBuffer old(std::move(other));
     swap(old);
@@ -36,9 +43,16 @@ class TextBuffer {
   // At least the length of the longest line in bytes (an erase does not shrink it).
   std::size_t longestLine() const { return longest_; }
 
-  // bytes must hold "\n" as their only line end. lineBreaks, when given, are the offsets within bytes
-  // just after each "\n", found beforehand off the user-interface thread.
-  void insert(std::size_t pos, const char* bytes, std::size_t n, const std::vector<std::size_t>* lineBreaks = nullptr);
+  // bytes must hold "\n" as their only line end. Fails as a whole: when memory runs short it throws
+  // std::bad_alloc and the text stays as it was.
+  void insert(std::size_t pos, const char* bytes, std::size_t n);
+  // Room for n bytes at pos, for the caller to write text there (a file read straight in) and take
+  // it in with insertWritten; the room lasts until the next change. Throws std::bad_alloc, changing
+  // nothing, when memory runs short.
+  char* roomAt(std::size_t pos, std::size_t n);
+  // The n bytes just written at roomAt(pos, ...) become text, as insert puts them. lineBreaks, when
+  // given, are the offsets within them just after each "\n", found while they were written.
+  void insertWritten(std::size_t pos, std::size_t n, const std::vector<std::size_t>* lineBreaks = nullptr);
   void erase(std::size_t pos, std::size_t n);
   void clear();
   // Room for extra more bytes. A big text grows in place of its pages, without a copy.
@@ -60,6 +74,3 @@ class TextBuffer {
   std::vector<std::size_t> starts_{0};
   std::size_t longest_ = 0;
 };
-
-// The offsets just after each "\n" of bytes.
-std::vector<std::size_t> lineBreaksOf(const char* bytes, std::size_t n);

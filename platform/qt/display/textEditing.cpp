@@ -1,6 +1,8 @@
 #include "platform/qt/display/textEditing.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace {
 
@@ -29,11 +31,23 @@ void TextEditing::record(Edit edit) {
   history_.push_back(std::move(edit));
 }
 
-void TextEditing::insert(std::size_t pos, const char* bytes, std::size_t n, const std::vector<std::size_t>* lineBreaks,
-                         bool mergeTyping) {
+void TextEditing::reserveRecord() {
+  if (history_.size() == history_.capacity()) history_.reserve(history_.size() * 2 + 16);
+}
+
+void TextEditing::insert(std::size_t pos, const char* bytes, std::size_t n, bool mergeTyping) {
   if (n == 0) return;
   pos = std::min(pos, text_.size());
-  text_.insert(pos, bytes, n, lineBreaks);
+  std::memcpy(text_.roomAt(pos, n), bytes, n);
+  insertWritten(pos, n, nullptr, mergeTyping);
+}
+
+void TextEditing::insertWritten(std::size_t pos, std::size_t n, const std::vector<std::size_t>* lineBreaks,
+                                bool mergeTyping) {
+  if (n == 0) return;
+  pos = std::min(pos, text_.size());
+  reserveRecord();
+  text_.insertWritten(pos, n, lineBreaks);
   cursor_ = afterInsert(cursor_, pos, n);
   anchor_ = afterInsert(anchor_, pos, n);
   changed_ = true;
@@ -64,6 +78,7 @@ void TextEditing::erase(std::size_t pos, std::size_t n) {
     return;
   }
   std::string bytes = text_.slice(pos, n);
+  reserveRecord();
   text_.erase(pos, n);
   cursor_ = afterErase(cursor_, pos, n);
   anchor_ = afterErase(anchor_, pos, n);
@@ -75,10 +90,39 @@ void TextEditing::replaceSelection(const std::string& bytes, bool typing) {
   const bool selected = hasSelection();
   if (selected) beginStep();
   const std::size_t start = selectionStart();
-  if (selected) erase(start, selectionEnd() - start);
-  insert(start, bytes.data(), bytes.size(), nullptr, typing && !selected);
+  const std::size_t cursor = cursor_;
+  const std::size_t anchor = anchor_;
+  const bool changed = changed_;
+  bool erased = false;
+  try {
+    if (selected) erase(start, selectionEnd() - start);
+    erased = selected;
+    insert(start, bytes.data(), bytes.size(), typing && !selected);
+  } catch (const std::bad_alloc&) {
+    if (selected) endStep();
+    if (erased) {
+      undo();  // the marked text back: it fits in the room its going left
+      cursor_ = cursor;
+      anchor_ = anchor;
+      changed_ = changed;
+    }
+    throw;
+  }
   cursor_ = anchor_ = start + bytes.size();
   if (selected) endStep();
+}
+
+void TextEditing::takeBackInsertion(std::size_t pos, std::size_t n) {
+  text_.erase(pos, n);
+  cursor_ = afterErase(cursor_, pos, n);
+  anchor_ = afterErase(anchor_, pos, n);
+  if (history_.empty()) return;
+  Edit& last = history_.back();
+  if (last.kind != Edit::inserted || last.pos != pos) return;
+  last.length -= std::min(last.length, n);
+  if (last.length > 0) return;
+  if (!last.joinsPrevious && openSteps_ > 0) stepStarted_ = false;  // the step's first edit went
+  history_.pop_back();
 }
 
 bool TextEditing::undo() {
@@ -87,19 +131,21 @@ bool TextEditing::undo() {
   if (history_.empty() || inStep()) return false;
   bool more = true;
   while (more && !history_.empty()) {
-    Edit edit = std::move(history_.back());
-    history_.pop_back();
-    more = edit.joinsPrevious;
+    // Taken off the history only once it is undone: an erase whose bytes find no memory stays there.
+    Edit& edit = history_.back();
     if (edit.kind == Edit::inserted) {
       text_.erase(edit.pos, edit.length);
       cursor_ = anchor_ = edit.pos;
     } else if (edit.kind == Edit::erasedAll) {
-      text_ = std::move(edit.all);
+      text_ = std::move(*edit.all);
       cursor_ = anchor_ = std::min(edit.pos, text_.size());
     } else {
       text_.insert(edit.pos, edit.bytes.data(), edit.bytes.size());
       cursor_ = anchor_ = edit.pos + edit.bytes.size();
     }
+    changed_ = true;
+    more = edit.joinsPrevious;
+    history_.pop_back();
   }
   changed_ = true;
   return true;
@@ -123,8 +169,10 @@ void TextEditing::eraseAll() {
 }
 
 void TextEditing::takeAll() {
+  reserveRecord();
+  TextBuffer empty;
   Edit edit{Edit::erasedAll, cursor_, 0, {}, false, false, std::move(text_)};
-  text_ = TextBuffer();
+  text_ = std::move(empty);
   cursor_ = anchor_ = 0;
   changed_ = true;
   record(std::move(edit));

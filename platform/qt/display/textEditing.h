@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,17 @@ class TextEditing {
   void setCursor(std::size_t pos, bool keepAnchor = false);
   void select(std::size_t anchor, std::size_t cursor);
 
+  // Every change fails as a whole: when memory runs short it throws std::bad_alloc and the text,
+  // the cursor and the undo history stay as they were.
+
   // Inserts at pos; the cursor and the anchor move along when they stand at pos or behind it.
   // bytes hold "\n" as their only line end. One undo step, or part of the typing run with
   // mergeTyping.
-  void insert(std::size_t pos, const char* bytes, std::size_t n, const std::vector<std::size_t>* lineBreaks = nullptr,
-              bool mergeTyping = false);
+  void insert(std::size_t pos, const char* bytes, std::size_t n, bool mergeTyping = false);
+  // As insert, for bytes written straight into the text's room (TextBuffer::roomAt).
+  char* roomAt(std::size_t pos, std::size_t n) { return text_.roomAt(pos, n); }
+  void insertWritten(std::size_t pos, std::size_t n, const std::vector<std::size_t>* lineBreaks = nullptr,
+                     bool mergeTyping = false);
   void erase(std::size_t pos, std::size_t n);
   // The selection replaced by bytes (or bytes put in at the cursor), as one undo step.
   void replaceSelection(const std::string& bytes, bool typing = false);
@@ -42,6 +49,9 @@ class TextEditing {
     if (openSteps_ > 0) --openSteps_;
   }
   bool inStep() const { return openSteps_ > 0; }
+  // Takes back the insertion of n bytes at pos that is the last edit (a failed import's), as if it had
+  // never been; needs no memory.
+  void takeBackInsertion(std::size_t pos, std::size_t n);
   // Takes back the last step; false, changing nothing, when there is none or a step is open.
   bool undo();
   // All text gone, the undo history with it; the text counts as unchanged.
@@ -65,9 +75,11 @@ class TextEditing {
     std::string bytes;  // what was erased
     bool joinsPrevious;
     bool typing;
-    TextBuffer all;  // the whole text that went
+    std::optional<TextBuffer> all;  // the whole text that went (none for other edits: nothing allocated)
   };
   void record(Edit edit);
+  // Room for one more edit in the history, so that recording one cannot fail.
+  void reserveRecord();
   void takeAll();
 
   TextBuffer text_;

@@ -70,7 +70,8 @@ void TextView::setWordWrap(bool wrap) {
 }
 
 void TextView::undo() {
-  if (edit_.undo()) edited();
+  bool undone = false;
+  if (whileMemoryLasts([&] { undone = edit_.undo(); }) && undone) edited();
 }
 
 void TextView::resizeEvent(QResizeEvent* event) {

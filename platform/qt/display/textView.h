@@ -10,8 +10,10 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +46,20 @@ class TextView : public QAbstractScrollArea {
   void cut();
   void paste();
   void undo();
+  // Runs an edit. One that cannot get its memory has changed nothing (TextEditing fails as a whole)
+  // and the user is told; false then.
+  template <class Edit>
+  bool whileMemoryLasts(Edit edit) {
+    try {
+      edit();
+      return true;
+    } catch (const std::bad_alloc&) {
+      if (tellNoMemory_) tellNoMemory_();
+      return false;
+    }
+  }
+  // How the user is told that there was not enough memory.
+  void setNoMemoryTeller(std::function<void()> tell) { tellNoMemory_ = std::move(tell); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -137,6 +153,7 @@ class TextView : public QAbstractScrollArea {
   void edited();
 
   TextEditing edit_;
+  std::function<void()> tellNoMemory_;
   bool wrap_ = false;
   int busy_ = 0;  // holds of the transfers under way
   bool dragging_ = false;

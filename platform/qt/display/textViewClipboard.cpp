@@ -23,8 +23,7 @@ void TextView::copy() {
 void TextView::cut() {
   if (!edit_.hasSelection()) return;
   copy();
-  edit_.replaceSelection({});
-  edited();
+  if (whileMemoryLasts([&] { edit_.replaceSelection({}); })) edited();
 }
 
 void TextView::paste() {
@@ -33,11 +32,12 @@ void TextView::paste() {
 }
 
 void TextView::insertClipboardText(const QString& text) {
-  std::string raw;
-  appendBytesOfText(raw, text.constData(), static_cast<std::size_t>(text.size()));
-  std::string bytes;
-  bool afterCR = false;
-  appendWithLineFeeds(bytes, raw.data(), raw.size(), afterCR);
-  edit_.replaceSelection(bytes);
-  edited();
+  const bool pasted = whileMemoryLasts([&] {
+    std::string bytes;
+    appendBytesOfText(bytes, text.constData(), static_cast<std::size_t>(text.size()));
+    bool afterCR = false;
+    bytes.resize(toLineFeedsInPlace(bytes.data(), bytes.size(), afterCR, nullptr));
+    edit_.replaceSelection(bytes);
+  });
+  if (pasted) edited();
 }

@@ -63,12 +63,17 @@ void TextView::keyPressEvent(QKeyEvent* event) {
     return pos;
   };
   auto removeOr = [&](std::size_t from, std::size_t to) {
-    if (edit_.hasSelection()) {
-      edit_.replaceSelection({});
-    } else if (from < to) {
-      edit_.erase(from, to - from);
-    }
-    edited();
+    const bool removed = whileMemoryLasts([&] {
+      if (edit_.hasSelection()) {
+        edit_.replaceSelection({});
+      } else if (from < to) {
+        edit_.erase(from, to - from);
+      }
+    });
+    if (removed) edited();
+  };
+  auto type = [&](const std::string& bytes) {
+    if (whileMemoryLasts([&] { edit_.replaceSelection(bytes, true); })) edited();
   };
   auto vertical = [&](int rows) {
     if (column_ < 0 || columnCursor_ != cursor) column_ = xOfCursor();  // the cursor was moved otherwise
@@ -124,14 +129,11 @@ void TextView::keyPressEvent(QKeyEvent* event) {
   } else if (key == Qt::Key_Delete) {
     removeOr(cursor, charAfter(cursor));
   } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-    edit_.replaceSelection("\n", true);
-    edited();
+    type("\n");
   } else if (key == Qt::Key_Tab && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
-    edit_.replaceSelection("\t", true);
-    edited();
+    type("\t");
   } else if (isTypedText(event->text()) && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-    edit_.replaceSelection(event->text().toUtf8().toStdString(), true);
-    edited();
+    type(event->text().toUtf8().toStdString());
   } else {
     event->ignore();
     return;
@@ -141,8 +143,8 @@ void TextView::keyPressEvent(QKeyEvent* event) {
 
 void TextView::inputMethodEvent(QInputMethodEvent* event) {
   if (busy_ || event->commitString().isEmpty()) return;
-  edit_.replaceSelection(event->commitString().toUtf8().toStdString(), true);
-  edited();
+  const std::string typed = event->commitString().toUtf8().toStdString();
+  if (whileMemoryLasts([&] { edit_.replaceSelection(typed, true); })) edited();
 }
 
 QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
