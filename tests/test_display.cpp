@@ -365,7 +365,8 @@ TEST_F(Display, KeysEditTheText) {
       end{Qt::Key_End, Qt::NoModifier, ""}, z{Qt::Key_Z, Qt::NoModifier, "Z"}, undo{Qt::Key_Z, Qt::ControlModifier, ""},
       altS{Qt::Key_S, Qt::AltModifier, "s"}, a{Qt::Key_A, Qt::NoModifier, "a"}, tab{Qt::Key_Tab, Qt::NoModifier, "\t"},
       selectAll{Qt::Key_A, Qt::ControlModifier, ""}, emoji{Qt::Key_unknown, Qt::NoModifier, "\xF0\x9F\x98\x80"},
-      nonJoiner{Qt::Key_unknown, Qt::NoModifier, "\xE2\x80\x8C"};
+      nonJoiner{Qt::Key_unknown, Qt::NoModifier, "\xE2\x80\x8C"}, redoY{Qt::Key_Y, Qt::ControlModifier, ""},
+      redoShiftZ{Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, ""};
   struct Row {
     const char* name;
     std::string text;
@@ -388,6 +389,9 @@ TEST_F(Display, KeysEditTheText) {
       {"up on the first line goes to its start", "aaa\naa", 2, {up}, "aaa\naa", 0},
       {"home and end of the line", "ab\ncd", 4, {home, z, end, z}, "ab\nZcdZ", 7},
       {"undo of typing", "x", 1, {a, a, undo}, "x", 1},
+      {"redo by ctrl+y", "x", 1, {a, undo, redoY}, "xa", 2},
+      {"redo by ctrl+shift+z, step by step", "x", 1, {a, back, undo, undo, redoShiftZ}, "xa", 2},
+      {"nothing to redo after a new edit", "x", 1, {a, undo, z, redoY}, "xZ", 2},
       {"alt with a letter types nothing", "x", 1, {altS}, "x", 1},
       {"tab types a tab, it does not move the focus", "x", 1, {tab}, "x\t", 2},
       {"a character beyond the first plane and a zero-width non-joiner", "x", 1, {emoji, nonJoiner},

@@ -33,6 +33,7 @@ void TextEditing::insert(std::size_t pos, const char* bytes, std::size_t n, cons
                          bool mergeTyping) {
   if (n == 0) return;
   pos = std::min(pos, text_.size());
+  undone_.clear();
   text_.insert(pos, bytes, n, lineBreaks);
   cursor_ = afterInsert(cursor_, pos, n);
   anchor_ = afterInsert(anchor_, pos, n);
@@ -63,6 +64,7 @@ void TextEditing::erase(std::size_t pos, std::size_t n) {
     takeAll();  // undo keeps the text itself, not a copy of it
     return;
   }
+  undone_.clear();
   std::string bytes = text_.slice(pos, n);
   text_.erase(pos, n);
   cursor_ = afterErase(cursor_, pos, n);
@@ -90,19 +92,42 @@ bool TextEditing::undo() {
     Edit edit = std::move(history_.back());
     history_.pop_back();
     more = edit.joinsPrevious;
-    if (edit.kind == Edit::inserted) {
-      text_.erase(edit.pos, edit.length);
-      cursor_ = anchor_ = edit.pos;
-    } else if (edit.kind == Edit::erasedAll) {
-      text_ = std::move(edit.all);
-      cursor_ = anchor_ = std::min(edit.pos, text_.size());
-    } else {
-      text_.insert(edit.pos, edit.bytes.data(), edit.bytes.size());
-      cursor_ = anchor_ = edit.pos + edit.bytes.size();
-    }
+    reverse(edit);
+    undone_.push_back(std::move(edit));
   }
   changed_ = true;
   return true;
+}
+
+bool TextEditing::redo() {
+  if (undone_.empty() || inStep()) return false;
+  do {
+    Edit edit = std::move(undone_.back());
+    undone_.pop_back();
+    reverse(edit);
+    history_.push_back(std::move(edit));
+  } while (!undone_.empty() && undone_.back().joinsPrevious);
+  changed_ = true;
+  return true;
+}
+
+void TextEditing::reverse(Edit& edit) {
+  if (edit.kind == Edit::inserted) {
+    edit.bytes = text_.slice(edit.pos, edit.length);
+    text_.erase(edit.pos, edit.length);
+    edit.kind = Edit::erased;
+    cursor_ = anchor_ = edit.pos;
+  } else if (edit.kind == Edit::erased) {
+    text_.insert(edit.pos, edit.bytes.data(), edit.bytes.size());
+    std::string().swap(edit.bytes);
+    edit.kind = Edit::inserted;
+    cursor_ = anchor_ = edit.pos + edit.length;
+  } else {
+    // The text that went and the empty text before it trade places, and so do the cursors.
+    text_.swap(edit.all);
+    std::swap(cursor_, edit.pos);
+    cursor_ = anchor_ = std::min(cursor_, text_.size());
+  }
 }
 
 void TextEditing::clear() {
@@ -110,6 +135,7 @@ void TextEditing::clear() {
   cursor_ = anchor_ = 0;
   changed_ = false;
   std::vector<Edit>().swap(history_);
+  std::vector<Edit>().swap(undone_);
   openSteps_ = 0;
 }
 
@@ -122,6 +148,7 @@ void TextEditing::eraseAll() {
 }
 
 void TextEditing::takeAll() {
+  undone_.clear();
   Edit edit{Edit::erasedAll, cursor_, 0, {}, false, false, std::move(text_)};
   text_ = TextBuffer();
   cursor_ = anchor_ = 0;

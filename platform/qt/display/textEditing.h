@@ -42,6 +42,9 @@ class TextEditing {
   bool inStep() const { return openSteps_ > 0; }
   // Takes back the last step; false, changing nothing, when there is none or a step is open.
   bool undo();
+  // Gives back the last step undone; false, changing nothing, when there is none or a step is open.
+  // Any new edit leaves nothing to redo.
+  bool redo();
   // All text gone, the undo history with it; the text counts as unchanged.
   void clear();
   // Inside a step: all text gone as an edit that undo brings back (the text is kept, not copied).
@@ -65,6 +68,8 @@ class TextEditing {
     TextBuffer all;  // the whole text that went
   };
   void record(Edit edit);
+  // Does the opposite of edit, which becomes that opposite.
+  void reverse(Edit& edit);
   void takeAll();
 
   TextBuffer text_;
@@ -72,6 +77,7 @@ class TextEditing {
   std::size_t anchor_ = 0;
   bool changed_ = false;
   std::vector<Edit> history_;
+  std::vector<Edit> undone_;  // newest undone last, each step in the order it was done
   int openSteps_ = 0;
   bool stepStarted_ = false;
 };

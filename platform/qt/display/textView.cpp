@@ -73,6 +73,10 @@ void TextView::undo() {
   if (edit_.undo()) edited();
 }
 
+void TextView::redo() {
+  if (edit_.redo()) edited();
+}
+
 void TextView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   if (wrap_) forgetLayout();

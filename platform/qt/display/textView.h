@@ -42,6 +42,7 @@ class TextView : public QAbstractScrollArea {
   void cut();
   void paste();
   void undo();
+  void redo();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

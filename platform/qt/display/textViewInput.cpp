@@ -88,6 +88,9 @@ void TextView::keyPressEvent(QKeyEvent* event) {
     cut();
   } else if (event->matches(QKeySequence::Paste) || (key == Qt::Key_Insert && mods == Qt::ShiftModifier)) {
     paste();
+  } else if (event->matches(QKeySequence::Redo) || (key == Qt::Key_Y && mods == Qt::ControlModifier) ||
+             (key == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier))) {
+    redo();
   } else if (event->matches(QKeySequence::Undo)) {
     undo();
   } else if (event->matches(QKeySequence::SelectAll)) {
