@@ -359,6 +359,7 @@ TEST_F(Display, KeysEditTheText) {
     const char* text;
   };
   const Key left{Qt::Key_Left, Qt::NoModifier, ""}, shiftLeft{Qt::Key_Left, Qt::ShiftModifier, ""},
+      shiftRight{Qt::Key_Right, Qt::ShiftModifier, ""},
       back{Qt::Key_Backspace, Qt::NoModifier, ""}, del{Qt::Key_Delete, Qt::NoModifier, ""},
       enter{Qt::Key_Return, Qt::NoModifier, "\r"}, down{Qt::Key_Down, Qt::NoModifier, ""},
       up{Qt::Key_Up, Qt::NoModifier, ""}, home{Qt::Key_Home, Qt::NoModifier, ""},
@@ -366,6 +367,7 @@ TEST_F(Display, KeysEditTheText) {
       altS{Qt::Key_S, Qt::AltModifier, "s"}, a{Qt::Key_A, Qt::NoModifier, "a"}, tab{Qt::Key_Tab, Qt::NoModifier, "\t"},
       selectAll{Qt::Key_A, Qt::ControlModifier, ""}, emoji{Qt::Key_unknown, Qt::NoModifier, "\xF0\x9F\x98\x80"},
       nonJoiner{Qt::Key_unknown, Qt::NoModifier, "\xE2\x80\x8C"}, redoY{Qt::Key_Y, Qt::ControlModifier, ""},
+      ctrlBack{Qt::Key_Backspace, Qt::ControlModifier, ""}, ctrlDel{Qt::Key_Delete, Qt::ControlModifier, ""},
       redoShiftZ{Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, ""};
   struct Row {
     const char* name;
@@ -391,6 +393,9 @@ TEST_F(Display, KeysEditTheText) {
       {"undo of typing", "x", 1, {a, a, undo}, "x", 1},
       {"redo by ctrl+y", "x", 1, {a, undo, redoY}, "xa", 2},
       {"redo by ctrl+shift+z, step by step", "x", 1, {a, back, undo, undo, redoShiftZ}, "xa", 2},
+      {"ctrl+backspace deletes the word before the cursor", "one two three", 7, {ctrlBack}, "one  three", 4},
+      {"ctrl+delete deletes the word after the cursor and its blank", "one two three", 4, {ctrlDel}, "one three", 4},
+      {"ctrl+delete with a selection deletes the selection", "one two", 0, {shiftRight, ctrlDel}, "ne two", 0},
       {"nothing to redo after a new edit", "x", 1, {a, undo, z, redoY}, "xZ", 2},
       {"alt with a letter types nothing", "x", 1, {altS}, "x", 1},
       {"tab types a tab, it does not move the focus", "x", 1, {tab}, "x\t", 2},
@@ -425,6 +430,45 @@ TEST_F(Display, ClipboardKeysKeepBytesThatAreNoUtf8) {
   press(Qt::Key_Insert, Qt::ShiftModifier);  // paste
   press(Qt::Key_Insert, Qt::ShiftModifier);
   EXPECT_EQ(display.text().str(), "M\xFCller\nzweiM\xFCller\nzwei");
+}
+
+// Under word wrap Home and End keep to the screen row, as the desktop's editors do; End stops
+// before the blank at which the row breaks, and Ctrl+End still goes to the end of the text.
+TEST_F(Display, HomeAndEndGoToTheEndsOfAWrappedRow) {
+  TextView* view = editOf(display);
+  view->resize(300, 200);
+  display.show();
+  display.enableWordWrap(true);
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i) + " ";
+  display.addAsLast(words.c_str());
+  auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(view, &event);
+    return display.cursorPosition();
+  };
+  display.setCursorPosition(0);
+  const qreal firstRow = view->cursorRect().top();
+  const unsigned long firstEnd = press(Qt::Key_End);
+  ASSERT_GT(firstEnd, 0u);
+  ASSERT_LT(firstEnd, words.size() / 2);
+  EXPECT_EQ(words[firstEnd], ' ');
+  EXPECT_EQ(view->cursorRect().top(), firstRow);
+
+  const unsigned long secondStart = press(Qt::Key_Right);
+  const qreal secondRow = view->cursorRect().top();
+  EXPECT_GT(secondRow, firstRow);
+  press(Qt::Key_Right);
+  const unsigned long secondEnd = press(Qt::Key_End);
+  EXPECT_GT(secondEnd, secondStart + 1);
+  EXPECT_EQ(view->cursorRect().top(), secondRow);
+  EXPECT_EQ(press(Qt::Key_Home), secondStart);
+  EXPECT_EQ(press(Qt::Key_End, Qt::ControlModifier), words.size());
+  const qreal lastRow = view->cursorRect().top();
+  const unsigned long lastStart = press(Qt::Key_Home);
+  EXPECT_EQ(view->cursorRect().top(), lastRow);
+  EXPECT_GT(lastStart, secondEnd);
+  EXPECT_EQ(words[lastStart - 1], ' ');
 }
 
 // A click puts the cursor where it points, counted in the display's lines also when a line is

@@ -82,6 +82,24 @@ void TextView::keyPressEvent(QKeyEvent* event) {
     columnCursor_ = edit_.cursor();
   };
 
+  // The ends of the cursor's screen row: of its line without wrap. A wrapped row ends before the blank
+  // it breaks at, so that the cursor stays on the row.
+  auto rowStart = [&] {
+    if (!wrap_) return text.lineStart(text.lineOf(cursor));
+    const Row r = rowOf(cursor);
+    const Stretch& s = stretch(r.line, r.stretch);
+    return posOf(s, s.layout.lineAt(r.row).textStart());
+  };
+  auto rowEnd = [&] {
+    const Row r = rowOf(cursor);
+    Row next = r;
+    if (!wrap_ || !nextRow(next) || next.line != r.line) return text.lineEnd(r.line);
+    const Stretch& s = stretch(r.line, r.stretch);
+    const QTextLine row = s.layout.lineAt(r.row);
+    const int end = row.textStart() + row.textLength();
+    return posOf(s, end > row.textStart() && s.layout.text().at(end - 1).isSpace() ? end - 1 : end);
+  };
+
   if (event->matches(QKeySequence::Copy) || (key == Qt::Key_Insert && mods == Qt::ControlModifier)) {
     copy();
   } else if (event->matches(QKeySequence::Cut) || (key == Qt::Key_Delete && mods == Qt::ShiftModifier)) {
@@ -119,13 +137,13 @@ void TextView::keyPressEvent(QKeyEvent* event) {
     scrollRows(visibleRows() - 1);
     vertical(visibleRows() - 1);
   } else if (key == Qt::Key_Home) {
-    moveCursor(ctrl ? 0 : text.lineStart(text.lineOf(cursor)), shift);
+    moveCursor(ctrl ? 0 : rowStart(), shift);
   } else if (key == Qt::Key_End) {
-    moveCursor(ctrl ? text.size() : text.lineEnd(text.lineOf(cursor)), shift);
+    moveCursor(ctrl ? text.size() : rowEnd(), shift);
   } else if (key == Qt::Key_Backspace) {
-    removeOr(charBefore(cursor), cursor);
+    removeOr(ctrl ? wordBefore(cursor) : charBefore(cursor), cursor);
   } else if (key == Qt::Key_Delete) {
-    removeOr(cursor, charAfter(cursor));
+    removeOr(cursor, ctrl ? wordAfter(cursor) : charAfter(cursor));
   } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
     edit_.replaceSelection("\n", true);
     edited();
