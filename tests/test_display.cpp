@@ -471,6 +471,67 @@ TEST_F(Display, HomeAndEndGoToTheEndsOfAWrappedRow) {
   EXPECT_EQ(words[lastStart - 1], ' ');
 }
 
+// Sends one mouse event of the left button to the display's viewport, at a point of the viewport.
+void sendMouse(QAbstractScrollArea* view, QEvent::Type type, QPointF at, Qt::MouseButtons held = Qt::LeftButton) {
+  QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                    held, Qt::NoModifier);
+  QApplication::sendEvent(view->viewport(), &event);
+}
+
+// A third click right after a double-click marks the whole line with its line end; a press away from
+// the double-click is a click of its own.
+TEST_F(Display, TripleClickMarksTheLine) {
+  TextView* view = editOf(display);
+  view->resize(300, 200);
+  display.show();
+  const int row = QFontMetrics(view->font()).lineSpacing();
+  display.addAsLast("one two\nthree four\nfive");
+  auto tripleClick = [&](QPointF at) {
+    sendMouse(view, QEvent::MouseButtonPress, at);
+    sendMouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    sendMouse(view, QEvent::MouseButtonPress, at);
+    sendMouse(view, QEvent::MouseButtonDblClick, at);
+    sendMouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    sendMouse(view, QEvent::MouseButtonPress, at);
+    sendMouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    const TextEditing& edit = view->editing();
+    return std::pair(edit.selectionStart(), edit.selectionEnd());
+  };
+  using Range = std::pair<std::size_t, std::size_t>;
+  EXPECT_EQ(tripleClick(QPointF(20, row + row / 2)), Range(8, 19));
+  EXPECT_EQ(tripleClick(QPointF(20, 2 * row + row / 2)), Range(19, 23)) << "the last line has no line end";
+
+  const QPointF word(20, row / 2);
+  sendMouse(view, QEvent::MouseButtonPress, word);
+  sendMouse(view, QEvent::MouseButtonDblClick, word);
+  sendMouse(view, QEvent::MouseButtonRelease, word, Qt::NoButton);
+  sendMouse(view, QEvent::MouseButtonPress, QPointF(200, row + row / 2));
+  sendMouse(view, QEvent::MouseButtonRelease, QPointF(200, row + row / 2), Qt::NoButton);
+  EXPECT_FALSE(display.hasSelectedText());
+  EXPECT_EQ(display.cursorPosition(), 18u);
+}
+
+// Marking by dragging goes on scrolling while the pointer is held below the view, with no further
+// move, and stops when the button is let go.
+TEST_F(Display, DragBeyondTheEdgeKeepsScrolling) {
+  TextView* view = editOf(display);
+  view->resize(300, 200);
+  display.show();
+  std::string lines;
+  for (int i = 0; i < 300; ++i) lines += "line " + std::to_string(i) + "\n";
+  display.addAsLast(lines.c_str());
+  const auto shown = static_cast<unsigned long>(view->viewport()->height() / QFontMetrics(view->font()).lineSpacing());
+  sendMouse(view, QEvent::MouseButtonPress, QPointF(2, 2));
+  sendMouse(view, QEvent::MouseMove, QPointF(2, view->viewport()->height() + 10));
+  EXPECT_TRUE(pumpUntil([&] { return display.cursorLinePosition() > shown + 10; }));
+  sendMouse(view, QEvent::MouseButtonRelease, QPointF(2, view->viewport()->height() + 10), Qt::NoButton);
+  EXPECT_EQ(view->editing().selectionStart(), 0u);
+  const int top = view->verticalScrollBar()->value();
+  EXPECT_GT(top, 10);
+  pumpUntil([] { return false; }, 300);
+  EXPECT_EQ(view->verticalScrollBar()->value(), top);
+}
+
 // A click puts the cursor where it points, counted in the display's lines also when a line is
 // wrapped into several rows.
 TEST_F(Display, ClickPutsTheCursorUnderThePointer) {

@@ -23,6 +23,7 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
     cursorShown_ = !cursorShown_;
     viewport()->update();
   });
+  connect(&dragScroll_, &QTimer::timeout, this, [this] { dragTo(dragAt_, true); });
   updateScrollBars();
 }
 

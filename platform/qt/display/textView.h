@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QTextLayout>
 #include <QTimer>
 #include <cstdint>
@@ -130,6 +131,10 @@ class TextView : public QAbstractScrollArea {
   void offerSelection();
   void insertClipboardText(const QString& text);
 
+  // Input (textViewInput.cpp): the cursor taken to a point dragged to, the view scrolled toward it
+  // while it lies beyond an edge.
+  void dragTo(QPointF at, bool scroll);
+
   // The view itself (textView.cpp).
   void moveCursor(std::size_t pos, bool select, bool keepColumn = false);
   void restartBlink();
@@ -142,6 +147,10 @@ class TextView : public QAbstractScrollArea {
   bool syncing_ = false;
   bool cursorShown_ = true;  // the blinking cursor's phase
   QTimer blink_;
+  QTimer dragScroll_;  // scrolls on while a drag holds the pointer beyond an edge
+  QPointF dragAt_;
+  QElapsedTimer sinceDoubleClick_;  // a press soon after a double-click, near it, is a triple click
+  QPointF doubleClickAt_;
   Row top_;
   qreal horizontal_ = 0;
   qreal widestShown_ = 0;  // without wrap: the right end of the widest line placed so far

@@ -181,16 +181,48 @@ void TextView::mousePressEvent(QMouseEvent* event) {
     return;
   }
   if (event->button() != Qt::LeftButton) return;
+  const QPointF at = event->position();
+  if (sinceDoubleClick_.isValid() && sinceDoubleClick_.elapsed() < QApplication::doubleClickInterval() &&
+      (at - doubleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
+    // A triple click marks the line with its line end.
+    sinceDoubleClick_.invalidate();
+    const TextBuffer& text = edit_.text();
+    const std::size_t line = text.lineOf(posAt(at));
+    edit_.select(text.lineStart(line), line + 1 < text.lineCount() ? text.lineStart(line + 1) : text.size());
+    offerSelection();
+    showCursor();
+    return;
+  }
   dragging_ = true;
-  moveCursor(posAt(event->position()), event->modifiers() & Qt::ShiftModifier);
+  moveCursor(posAt(at), event->modifiers() & Qt::ShiftModifier);
 }
 
 void TextView::mouseMoveEvent(QMouseEvent* event) {
   if (busy_ || !dragging_ || !(event->buttons() & Qt::LeftButton)) return;
-  const QPointF at = event->position();
-  if (at.y() < 0) scrollRows(-1);
-  if (at.y() > viewport()->height()) scrollRows(1);
-  const QPointF inside(at.x(), std::clamp<qreal>(at.y(), 0, viewport()->height() - 1));
+  dragAt_ = event->position();
+  dragTo(dragAt_, !dragScroll_.isActive());  // once scrolling on, the timer sets the pace
+}
+
+void TextView::dragTo(QPointF at, bool scroll) {
+  if (!dragging_ || busy_) {
+    dragScroll_.stop();
+    return;
+  }
+  const qreal width = viewport()->width();
+  const qreal height = viewport()->height();
+  const int down = at.y() < 0 ? -1 : at.y() > height ? 1 : 0;
+  const int right = wrap_ ? 0 : at.x() < 0 ? -1 : at.x() > width ? 1 : 0;
+  if (down == 0 && right == 0) {
+    dragScroll_.stop();
+  } else if (!dragScroll_.isActive()) {
+    dragScroll_.start(50);
+  }
+  if (scroll && down != 0) scrollRows(down);
+  if (scroll && right != 0) {
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setValue(bar->value() + right * 2 * fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+  }
+  const QPointF inside(std::clamp<qreal>(at.x(), 0, width - 1), std::clamp<qreal>(at.y(), 0, height - 1));
   edit_.setCursor(posAt(inside), true);
   viewport()->update();
 }
@@ -198,11 +230,14 @@ void TextView::mouseMoveEvent(QMouseEvent* event) {
 void TextView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !dragging_) return;
   dragging_ = false;
+  dragScroll_.stop();
   offerSelection();
 }
 
 void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (busy_ || event->button() != Qt::LeftButton) return;
+  sinceDoubleClick_.start();
+  doubleClickAt_ = event->position();
   const TextBuffer& text = edit_.text();
   std::size_t start = posAt(event->position());
   std::size_t end = start;
