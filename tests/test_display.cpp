@@ -599,6 +599,57 @@ TEST_F(Display, ScrollBarReachesTheEndOfAWideLine) {
   EXPECT_GE(view->horizontalScrollBar()->maximum() + view->viewport()->width(), wide);
 }
 
+// Wheel and touchpad steps smaller than a notch add up: eight steps of 15 scroll as one notch does.
+TEST_F(Display, SmallWheelStepsAddUp) {
+  QAbstractScrollArea* view = editOf(display);
+  view->resize(300, 200);
+  display.show();
+  std::string lines;
+  for (int i = 0; i < 100; ++i) lines += "line\n";
+  display.addAsLast(lines.c_str());
+  auto wheel = [&](int delta, int times) {
+    for (int i = 0; i < times; ++i) {
+      QWheelEvent event(QPointF(2, 2), view->viewport()->mapToGlobal(QPointF(2, 2)), QPoint(), QPoint(0, delta),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(view->viewport(), &event);
+    }
+    return view->verticalScrollBar()->value();
+  };
+  EXPECT_EQ(wheel(-120, 1), 3);
+  EXPECT_EQ(wheel(-15, 8), 6);
+  EXPECT_EQ(wheel(-15, 3), 7) << "a part of a row is kept for the next step";
+  EXPECT_EQ(wheel(15, 1), 7) << "turning back drops what was kept";
+  EXPECT_EQ(wheel(15, 7), 4);
+}
+
+// Without wrap the horizontal range ends where the longest line does: with the scroll bar at its end,
+// the line's last character stands at the view's right edge.
+TEST_F(Display, HorizontalRangeEndsAtTheLongestLine) {
+  TextView* view = editOf(display);
+  view->resize(300, 200);
+  display.show();
+  display.disableWordWrap();
+  struct Row {
+    std::optional<IFont> font;  // DejaVu Sans Mono at 10 points: its average width exceeds its advance
+    std::size_t length;
+  };
+  const Row rows[] = {{std::nullopt, 200}, {std::nullopt, 20000}, {IFont("DejaVu Sans Mono", 10), 20000}};
+  for (const Row& row : rows) {
+    const std::size_t length = row.length;
+    SCOPED_TRACE(length);
+    if (row.font) display.setFont(*row.font);
+    display.removeAll();
+    display.addAsLast(("short\n" + std::string(length, 'x') + "\nshort").c_str());
+    pumpUntil([] { return false; }, 50);
+    QScrollBar* bar = view->horizontalScrollBar();
+    bar->setValue(bar->maximum());
+    display.setCursorPosition(6 + length);  // the end of the long line, where the view now is
+    const qreal right = view->cursorRect().left();
+    EXPECT_GT(right, view->viewport()->width() - 10.0);
+    EXPECT_LE(right, view->viewport()->width());
+  }
+}
+
 // The view scrolls no further than to show the last row at its bottom: a text that fits has no
 // scroll range, and the wheel or the scroll bar at its end shows the last full screen.
 TEST_F(Display, ScrollingStopsWithTheLastRowAtTheBottom) {

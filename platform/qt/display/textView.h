@@ -154,6 +154,7 @@ class TextView : public QAbstractScrollArea {
   Row top_;
   qreal horizontal_ = 0;
   qreal widestShown_ = 0;  // without wrap: the right end of the widest line placed so far
+  int wheelRest_ = 0;  // wheel angle not yet scrolled by, in eighths of a degree
   qreal column_ = -1;  // the x that up and down keep, -1 when none
   std::size_t columnCursor_ = 0;  // where up or down left the cursor: column_ holds only there
   std::map<std::pair<std::size_t, std::size_t>, std::unique_ptr<Stretch>> stretches_;

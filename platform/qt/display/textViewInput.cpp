@@ -250,7 +250,13 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TextView::wheelEvent(QWheelEvent* event) {
   const QPoint delta = event->angleDelta();
-  if (delta.y() != 0) scrollRows(-delta.y() / 40);  // three rows a notch
+  if (delta.y() != 0) {
+    if (wheelRest_ != 0 && (wheelRest_ > 0) != (delta.y() < 0)) wheelRest_ = 0;  // turned back
+    wheelRest_ -= delta.y();
+    const int rows = wheelRest_ / 40;  // three rows a notch
+    wheelRest_ -= rows * 40;
+    if (rows != 0) scrollRows(rows);
+  }
   if (delta.x() != 0 && !wrap_) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
   event->accept();
 }
