@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QClipboard>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScrollBar>
@@ -530,6 +532,80 @@ TEST_F(Display, DragBeyondTheEdgeKeepsScrolling) {
   EXPECT_GT(top, 10);
   pumpUntil([] { return false; }, 300);
   EXPECT_EQ(view->verticalScrollBar()->value(), top);
+}
+
+// Other programs get real text, never the private characters the display keeps for bytes that are no
+// UTF-8; within the program the exact bytes go in a format of its own; text that another program
+// gives goes in exactly as given, a genuine private-use character included.
+TEST_F(Display, ClipboardCarriesRealTextOutAndExactBytesWithin) {
+  const std::string bytes = "M\xFCller \xC3\xA9 \x85\n\xEF\x9F\xA9";  // Latin-1, UTF-8, a C1 byte, U+F7E9
+  display.addAsLast(bytes.c_str());
+  display.selectRange(0, 99);
+  display.copy();
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->text(), QString::fromUtf8("M\xC3\xBCller \xC3\xA9 \xEF\xBF\xBD\n\xEF\x9F\xA9"));
+  EXPECT_EQ(data->data("application/x-veldspar-bytes").toStdString(), bytes);
+  display.removeAll();
+  display.paste();
+  EXPECT_EQ(display.text().str(), bytes);
+
+  QApplication::clipboard()->setText(QString::fromUtf8("\xEF\x9F\xA9 caf\xC3\xA9\r\nnext"));
+  display.removeAll();
+  display.paste();
+  EXPECT_EQ(display.text().str(), "\xEF\x9F\xA9 caf\xC3\xA9\nnext");
+}
+
+// Marking by keys, by Select All (the key and the program's command) and by the mouse all offer the
+// marked text as the primary selection, read by other programs as real text; a middle click into a
+// display puts in the exact bytes.
+TEST_F(Display, AnySelectionBecomesThePrimarySelection) {
+  TextView* view = editOf(display);
+  view->resize(300, 200);
+  display.show();
+  const std::string bytes = "ab\xE9" "cd\nef";
+  display.addAsLast(bytes.c_str());
+  auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(view, &event);
+  };
+  auto primary = [] {
+    const QMimeData* data = TextView::primarySelection();
+    return data && data->hasText() ? data->text() : QString("(none)");
+  };
+  display.setCursorPosition(0);
+  for (int i = 0; i < 3; ++i) press(Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(primary(), QString::fromUtf8("ab\xC3\xA9"));
+  press(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(primary(), QString::fromUtf8("ab\xC3\xA9" "cd\nef"));
+  display.selectRange(1, 2);
+  EXPECT_EQ(primary(), "b");
+  press(Qt::Key_Right, Qt::NoModifier);  // a cursor move without marking offers nothing new
+  EXPECT_EQ(primary(), "b");
+
+  display.selectRange(0, 99);
+  IMultiLineEdit other{102, nullptr, nullptr};
+  other.addAsLast("[]");
+  QWidget* target = editOf(other)->viewport();
+  editOf(other)->resize(300, 200);
+  other.show();
+  const QPointF between(4 + QFontMetricsF(target->font()).horizontalAdvance(QLatin1Char('[')), 2);
+  QMouseEvent middle(QEvent::MouseButtonPress, between, target->mapToGlobal(between), Qt::MiddleButton,
+                     Qt::MiddleButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &middle);
+  EXPECT_EQ(other.text().str(), "[" + bytes + "]");
+
+  // All of a big report marked is read from the display when asked for, not copied; once its text
+  // changes it is given up rather than read wrong.
+  const std::string big(std::size_t{3} << 20, 'r');
+  display.removeAll();
+  display.addAsLast(big.c_str());
+  press(Qt::Key_A, Qt::ControlModifier);
+  press(Qt::Key_Home, Qt::NoModifier);
+  EXPECT_EQ(primary().size(), static_cast<qsizetype>(big.size()));
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+  QApplication::sendEvent(view, &typed);
+  EXPECT_EQ(primary(), "(none)");
 }
 
 // A click puts the cursor where it points, counted in the display's lines also when a line is

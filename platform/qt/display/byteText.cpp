@@ -34,6 +34,18 @@ std::size_t utf8Sequence(const unsigned char* p, std::size_t n, char32_t& cp) {
   return len;
 }
 
+// Writes cp as one UTF-16 unit or a surrogate pair; returns the end of what was written.
+char16_t* putUtf16(char16_t* out, char32_t cp) {
+  if (cp < 0x10000) {
+    *out++ = static_cast<char16_t>(cp);
+    return out;
+  }
+  cp -= 0x10000;
+  *out++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+  *out++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  return out;
+}
+
 }  // namespace
 
 QString textFromBytes(const char* bytes, std::size_t length, bool lineEnds) {
@@ -110,6 +122,27 @@ void appendBytesOfText(std::string& out, const QChar* text, std::size_t length, 
       out += static_cast<char>(0x80 | (cp & 0x3F));
     }
   }
+}
+
+QString textForOtherPrograms(const char* bytes, std::size_t length) {
+  QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
+  char16_t* out = reinterpret_cast<char16_t*>(text.data());
+  char16_t* const start = out;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+  const unsigned char* const end = p + length;
+  while (p < end) {
+    char32_t cp = *p;
+    const std::size_t len = cp < 0x80 ? 1 : utf8Sequence(p, static_cast<std::size_t>(end - p), cp);
+    if (len == 0) {
+      *out++ = *p >= 0xA0 ? static_cast<char16_t>(*p) : u'\uFFFD';
+      ++p;
+    } else {
+      out = putUtf16(out, cp);
+      p += len;
+    }
+  }
+  text.truncate(out - start);
+  return text;
 }
 
 std::size_t utf8Length(const unsigned char* p, std::size_t n) {

@@ -38,6 +38,7 @@ void TextEditing::insert(std::size_t pos, const char* bytes, std::size_t n, cons
   cursor_ = afterInsert(cursor_, pos, n);
   anchor_ = afterInsert(anchor_, pos, n);
   changed_ = true;
+  ++revision_;
   if (mergeTyping && openSteps_ == 0 && !history_.empty()) {
     Edit& last = history_.back();
     if (last.kind == Edit::inserted && last.typing && last.pos + last.length == pos) {
@@ -70,6 +71,7 @@ void TextEditing::erase(std::size_t pos, std::size_t n) {
   cursor_ = afterErase(cursor_, pos, n);
   anchor_ = afterErase(anchor_, pos, n);
   changed_ = true;
+  ++revision_;
   record({Edit::erased, pos, n, std::move(bytes), false, false, {}});
 }
 
@@ -96,6 +98,7 @@ bool TextEditing::undo() {
     undone_.push_back(std::move(edit));
   }
   changed_ = true;
+  ++revision_;
   return true;
 }
 
@@ -108,6 +111,7 @@ bool TextEditing::redo() {
     history_.push_back(std::move(edit));
   } while (!undone_.empty() && undone_.back().joinsPrevious);
   changed_ = true;
+  ++revision_;
   return true;
 }
 
@@ -134,6 +138,7 @@ void TextEditing::clear() {
   text_.clear();
   cursor_ = anchor_ = 0;
   changed_ = false;
+  ++revision_;
   std::vector<Edit>().swap(history_);
   std::vector<Edit>().swap(undone_);
   openSteps_ = 0;
@@ -153,5 +158,6 @@ void TextEditing::takeAll() {
   text_ = TextBuffer();
   cursor_ = anchor_ = 0;
   changed_ = true;
+  ++revision_;
   record(std::move(edit));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ class TextEditing {
   std::size_t selectionEnd() const { return cursor_ < anchor_ ? anchor_ : cursor_; }
   bool isChanged() const { return changed_; }
   void resetChanged() { changed_ = false; }
+  // Goes up with every change of the text.
+  std::uint64_t revision() const { return revision_; }
 
   // Both clamped to the text; without keepAnchor the selection goes.
   void setCursor(std::size_t pos, bool keepAnchor = false);
@@ -76,6 +79,7 @@ class TextEditing {
   std::size_t cursor_ = 0;
   std::size_t anchor_ = 0;
   bool changed_ = false;
+  std::uint64_t revision_ = 0;
   std::vector<Edit> history_;
   std::vector<Edit> undone_;  // newest undone last, each step in the order it was done
   int openSteps_ = 0;

@@ -8,6 +8,7 @@
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QTextLayout>
 #include <QTimer>
 #include <cstdint>
@@ -39,9 +40,14 @@ class TextView : public QAbstractScrollArea {
 
   void setWordWrap(bool wrap);
   bool wordWrap() const { return wrap_; }
+  // Marks from anchor to cursor and offers what is marked as the primary selection.
+  void select(std::size_t anchor, std::size_t cursor);
   void copy();
   void cut();
   void paste();
+  // The window system's primary selection. Where the platform has none (the offscreen one), the
+  // process keeps its own, so marking and the middle-click paste work alike there.
+  static const QMimeData* primarySelection();
   void undo();
   void redo();
 
@@ -129,7 +135,10 @@ class TextView : public QAbstractScrollArea {
 
   // The clipboard (textViewClipboard.cpp).
   void offerSelection();
-  void insertClipboardText(const QString& text);
+  // The bytes that pasted data stand for: the program's own exactly, the text of another program as
+  // it gave it; line ends as "\n".
+  static std::string pastedBytes(const QMimeData* data);
+  void insertPasted(const std::string& bytes);
 
   // Input (textViewInput.cpp): the cursor taken to a point dragged to, the view scrolled toward it
   // while it lies beyond an edge.

@@ -2,7 +2,6 @@
 #include "platform/qt/display/textView.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -35,6 +34,7 @@ void TextView::keyPressEvent(QKeyEvent* event) {
   if (busy_) return;
   const TextBuffer& text = edit_.text();
   const std::size_t cursor = edit_.cursor();
+  const std::size_t anchorBefore = edit_.anchor();
   const Qt::KeyboardModifiers mods = event->modifiers();
   const bool shift = mods & Qt::ShiftModifier;
   const bool ctrl = mods & Qt::ControlModifier;
@@ -112,8 +112,7 @@ void TextView::keyPressEvent(QKeyEvent* event) {
   } else if (event->matches(QKeySequence::Undo)) {
     undo();
   } else if (event->matches(QKeySequence::SelectAll)) {
-    edit_.select(0, text.size());
-    showCursor();
+    select(0, text.size());
   } else if (key == Qt::Key_Left) {
     if (edit_.hasSelection() && !shift) {
       moveCursor(edit_.selectionStart(), false);
@@ -157,6 +156,7 @@ void TextView::keyPressEvent(QKeyEvent* event) {
     event->ignore();
     return;
   }
+  if (edit_.hasSelection() && (edit_.cursor() != cursor || edit_.anchor() != anchorBefore)) offerSelection();
   event->accept();
 }
 
@@ -174,10 +174,11 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 void TextView::mousePressEvent(QMouseEvent* event) {
   if (busy_) return;
-  if (event->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection()) {
+  if (event->button() == Qt::MiddleButton) {
+    // Taken before the cursor moves: what this view marked is read when asked for.
+    const std::string bytes = pastedBytes(primarySelection());
     edit_.setCursor(posAt(event->position()));
-    const QString text = QApplication::clipboard()->text(QClipboard::Selection);
-    if (!text.isEmpty()) insertClipboardText(text);
+    insertPasted(bytes);
     return;
   }
   if (event->button() != Qt::LeftButton) return;
