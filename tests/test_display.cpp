@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QClipboard>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScrollBar>
@@ -396,13 +398,16 @@ TEST_F(Display, KeysEditTheText) {
     const char* text;
   };
   const Key left{Qt::Key_Left, Qt::NoModifier, ""}, shiftLeft{Qt::Key_Left, Qt::ShiftModifier, ""},
+      shiftRight{Qt::Key_Right, Qt::ShiftModifier, ""},
       back{Qt::Key_Backspace, Qt::NoModifier, ""}, del{Qt::Key_Delete, Qt::NoModifier, ""},
       enter{Qt::Key_Return, Qt::NoModifier, "\r"}, down{Qt::Key_Down, Qt::NoModifier, ""},
       up{Qt::Key_Up, Qt::NoModifier, ""}, home{Qt::Key_Home, Qt::NoModifier, ""},
       end{Qt::Key_End, Qt::NoModifier, ""}, z{Qt::Key_Z, Qt::NoModifier, "Z"}, undo{Qt::Key_Z, Qt::ControlModifier, ""},
       altS{Qt::Key_S, Qt::AltModifier, "s"}, a{Qt::Key_A, Qt::NoModifier, "a"}, tab{Qt::Key_Tab, Qt::NoModifier, "\t"},
       selectAll{Qt::Key_A, Qt::ControlModifier, ""}, emoji{Qt::Key_unknown, Qt::NoModifier, "\xF0\x9F\x98\x80"},
-      nonJoiner{Qt::Key_unknown, Qt::NoModifier, "\xE2\x80\x8C"};
+      nonJoiner{Qt::Key_unknown, Qt::NoModifier, "\xE2\x80\x8C"}, redoY{Qt::Key_Y, Qt::ControlModifier, ""},
+      ctrlBack{Qt::Key_Backspace, Qt::ControlModifier, ""}, ctrlDel{Qt::Key_Delete, Qt::ControlModifier, ""},
+      redoShiftZ{Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, ""};
   struct Row {
     const char* name;
     std::string text;
@@ -425,6 +430,12 @@ TEST_F(Display, KeysEditTheText) {
       {"up on the first line goes to its start", "aaa\naa", 2, {up}, "aaa\naa", 0},
       {"home and end of the line", "ab\ncd", 4, {home, z, end, z}, "ab\nZcdZ", 7},
       {"undo of typing", "x", 1, {a, a, undo}, "x", 1},
+      {"redo by ctrl+y", "x", 1, {a, undo, redoY}, "xa", 2},
+      {"redo by ctrl+shift+z, step by step", "x", 1, {a, back, undo, undo, redoShiftZ}, "xa", 2},
+      {"ctrl+backspace deletes the word before the cursor", "one two three", 7, {ctrlBack}, "one  three", 4},
+      {"ctrl+delete deletes the word after the cursor and its blank", "one two three", 4, {ctrlDel}, "one three", 4},
+      {"ctrl+delete with a selection deletes the selection", "one two", 0, {shiftRight, ctrlDel}, "ne two", 0},
+      {"nothing to redo after a new edit", "x", 1, {a, undo, z, redoY}, "xZ", 2},
       {"alt with a letter types nothing", "x", 1, {altS}, "x", 1},
       {"tab types a tab, it does not move the focus", "x", 1, {tab}, "x\t", 2},
       {"a character beyond the first plane and a zero-width non-joiner", "x", 1, {emoji, nonJoiner},
@@ -504,6 +515,180 @@ TEST_F(Display, EditsThatFindNoMemoryChangeNothingAndSaySo) {
   }
 }
 
+// Under word wrap Home and End keep to the screen row, as the desktop's editors do; End stops
+// before the blank at which the row breaks, and Ctrl+End still goes to the end of the text.
+TEST_F(Display, HomeAndEndGoToTheEndsOfAWrappedRow) {
+  TextView* view = editOf(display);
+  view->resize(300, 200);
+  display.show();
+  display.enableWordWrap(true);
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i) + " ";
+  display.addAsLast(words.c_str());
+  auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(view, &event);
+    return display.cursorPosition();
+  };
+  display.setCursorPosition(0);
+  const qreal firstRow = view->cursorRect().top();
+  const unsigned long firstEnd = press(Qt::Key_End);
+  ASSERT_GT(firstEnd, 0u);
+  ASSERT_LT(firstEnd, words.size() / 2);
+  EXPECT_EQ(words[firstEnd], ' ');
+  EXPECT_EQ(view->cursorRect().top(), firstRow);
+
+  const unsigned long secondStart = press(Qt::Key_Right);
+  const qreal secondRow = view->cursorRect().top();
+  EXPECT_GT(secondRow, firstRow);
+  press(Qt::Key_Right);
+  const unsigned long secondEnd = press(Qt::Key_End);
+  EXPECT_GT(secondEnd, secondStart + 1);
+  EXPECT_EQ(view->cursorRect().top(), secondRow);
+  EXPECT_EQ(press(Qt::Key_Home), secondStart);
+  EXPECT_EQ(press(Qt::Key_End, Qt::ControlModifier), words.size());
+  const qreal lastRow = view->cursorRect().top();
+  const unsigned long lastStart = press(Qt::Key_Home);
+  EXPECT_EQ(view->cursorRect().top(), lastRow);
+  EXPECT_GT(lastStart, secondEnd);
+  EXPECT_EQ(words[lastStart - 1], ' ');
+}
+
+// Sends one mouse event of the left button to the display's viewport, at a point of the viewport.
+void sendMouse(QAbstractScrollArea* view, QEvent::Type type, QPointF at, Qt::MouseButtons held = Qt::LeftButton) {
+  QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                    held, Qt::NoModifier);
+  QApplication::sendEvent(view->viewport(), &event);
+}
+
+// A third click right after a double-click marks the whole line with its line end; a press away from
+// the double-click is a click of its own.
+TEST_F(Display, TripleClickMarksTheLine) {
+  TextView* view = editOf(display);
+  view->resize(300, 200);
+  display.show();
+  const int row = QFontMetrics(view->font()).lineSpacing();
+  display.addAsLast("one two\nthree four\nfive");
+  auto tripleClick = [&](QPointF at) {
+    sendMouse(view, QEvent::MouseButtonPress, at);
+    sendMouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    sendMouse(view, QEvent::MouseButtonPress, at);
+    sendMouse(view, QEvent::MouseButtonDblClick, at);
+    sendMouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    sendMouse(view, QEvent::MouseButtonPress, at);
+    sendMouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    const TextEditing& edit = view->editing();
+    return std::pair(edit.selectionStart(), edit.selectionEnd());
+  };
+  using Range = std::pair<std::size_t, std::size_t>;
+  EXPECT_EQ(tripleClick(QPointF(20, row + row / 2)), Range(8, 19));
+  EXPECT_EQ(tripleClick(QPointF(20, 2 * row + row / 2)), Range(19, 23)) << "the last line has no line end";
+
+  const QPointF word(20, row / 2);
+  sendMouse(view, QEvent::MouseButtonPress, word);
+  sendMouse(view, QEvent::MouseButtonDblClick, word);
+  sendMouse(view, QEvent::MouseButtonRelease, word, Qt::NoButton);
+  sendMouse(view, QEvent::MouseButtonPress, QPointF(200, row + row / 2));
+  sendMouse(view, QEvent::MouseButtonRelease, QPointF(200, row + row / 2), Qt::NoButton);
+  EXPECT_FALSE(display.hasSelectedText());
+  EXPECT_EQ(display.cursorPosition(), 18u);
+}
+
+// Marking by dragging goes on scrolling while the pointer is held below the view, with no further
+// move, and stops when the button is let go.
+TEST_F(Display, DragBeyondTheEdgeKeepsScrolling) {
+  TextView* view = editOf(display);
+  view->resize(300, 200);
+  display.show();
+  std::string lines;
+  for (int i = 0; i < 300; ++i) lines += "line " + std::to_string(i) + "\n";
+  display.addAsLast(lines.c_str());
+  const auto shown = static_cast<unsigned long>(view->viewport()->height() / QFontMetrics(view->font()).lineSpacing());
+  sendMouse(view, QEvent::MouseButtonPress, QPointF(2, 2));
+  sendMouse(view, QEvent::MouseMove, QPointF(2, view->viewport()->height() + 10));
+  EXPECT_TRUE(pumpUntil([&] { return display.cursorLinePosition() > shown + 10; }));
+  sendMouse(view, QEvent::MouseButtonRelease, QPointF(2, view->viewport()->height() + 10), Qt::NoButton);
+  EXPECT_EQ(view->editing().selectionStart(), 0u);
+  const int top = view->verticalScrollBar()->value();
+  EXPECT_GT(top, 10);
+  pumpUntil([] { return false; }, 300);
+  EXPECT_EQ(view->verticalScrollBar()->value(), top);
+}
+
+// Other programs get real text, never the private characters the display keeps for bytes that are no
+// UTF-8; within the program the exact bytes go in a format of its own; text that another program
+// gives goes in exactly as given, a genuine private-use character included.
+TEST_F(Display, ClipboardCarriesRealTextOutAndExactBytesWithin) {
+  const std::string bytes = "M\xFCller \xC3\xA9 \x85\n\xEF\x9F\xA9";  // Latin-1, UTF-8, a C1 byte, U+F7E9
+  display.addAsLast(bytes.c_str());
+  display.selectRange(0, 99);
+  display.copy();
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->text(), QString::fromUtf8("M\xC3\xBCller \xC3\xA9 \xEF\xBF\xBD\n\xEF\x9F\xA9"));
+  EXPECT_EQ(data->data("application/x-veldspar-bytes").toStdString(), bytes);
+  display.removeAll();
+  display.paste();
+  EXPECT_EQ(display.text().str(), bytes);
+
+  QApplication::clipboard()->setText(QString::fromUtf8("\xEF\x9F\xA9 caf\xC3\xA9\r\nnext"));
+  display.removeAll();
+  display.paste();
+  EXPECT_EQ(display.text().str(), "\xEF\x9F\xA9 caf\xC3\xA9\nnext");
+}
+
+// Marking by keys, by Select All (the key and the program's command) and by the mouse all offer the
+// marked text as the primary selection, read by other programs as real text; a middle click into a
+// display puts in the exact bytes.
+TEST_F(Display, AnySelectionBecomesThePrimarySelection) {
+  TextView* view = editOf(display);
+  view->resize(300, 200);
+  display.show();
+  const std::string bytes = "ab\xE9" "cd\nef";
+  display.addAsLast(bytes.c_str());
+  auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(view, &event);
+  };
+  auto primary = [] {
+    const QMimeData* data = TextView::primarySelection();
+    return data && data->hasText() ? data->text() : QString("(none)");
+  };
+  display.setCursorPosition(0);
+  for (int i = 0; i < 3; ++i) press(Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(primary(), QString::fromUtf8("ab\xC3\xA9"));
+  press(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(primary(), QString::fromUtf8("ab\xC3\xA9" "cd\nef"));
+  display.selectRange(1, 2);
+  EXPECT_EQ(primary(), "b");
+  press(Qt::Key_Right, Qt::NoModifier);  // a cursor move without marking offers nothing new
+  EXPECT_EQ(primary(), "b");
+
+  display.selectRange(0, 99);
+  IMultiLineEdit other{102, nullptr, nullptr};
+  other.addAsLast("[]");
+  QWidget* target = editOf(other)->viewport();
+  editOf(other)->resize(300, 200);
+  other.show();
+  const QPointF between(4 + QFontMetricsF(target->font()).horizontalAdvance(QLatin1Char('[')), 2);
+  QMouseEvent middle(QEvent::MouseButtonPress, between, target->mapToGlobal(between), Qt::MiddleButton,
+                     Qt::MiddleButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &middle);
+  EXPECT_EQ(other.text().str(), "[" + bytes + "]");
+
+  // All of a big report marked is read from the display when asked for, not copied; once its text
+  // changes it is given up rather than read wrong.
+  const std::string big(std::size_t{3} << 20, 'r');
+  display.removeAll();
+  display.addAsLast(big.c_str());
+  press(Qt::Key_A, Qt::ControlModifier);
+  press(Qt::Key_Home, Qt::NoModifier);
+  EXPECT_EQ(primary().size(), static_cast<qsizetype>(big.size()));
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+  QApplication::sendEvent(view, &typed);
+  EXPECT_EQ(primary(), "(none)");
+}
+
 // A click puts the cursor where it points, counted in the display's lines also when a line is
 // wrapped into several rows.
 TEST_F(Display, ClickPutsTheCursorUnderThePointer) {
@@ -569,6 +754,57 @@ TEST_F(Display, ScrollBarReachesTheEndOfAWideLine) {
   pumpUntil([] { return false; }, 100);
   const qreal wide = QFontMetricsF(view->font()).horizontalAdvance(QString::fromStdString(line));
   EXPECT_GE(view->horizontalScrollBar()->maximum() + view->viewport()->width(), wide);
+}
+
+// Wheel and touchpad steps smaller than a notch add up: eight steps of 15 scroll as one notch does.
+TEST_F(Display, SmallWheelStepsAddUp) {
+  QAbstractScrollArea* view = editOf(display);
+  view->resize(300, 200);
+  display.show();
+  std::string lines;
+  for (int i = 0; i < 100; ++i) lines += "line\n";
+  display.addAsLast(lines.c_str());
+  auto wheel = [&](int delta, int times) {
+    for (int i = 0; i < times; ++i) {
+      QWheelEvent event(QPointF(2, 2), view->viewport()->mapToGlobal(QPointF(2, 2)), QPoint(), QPoint(0, delta),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(view->viewport(), &event);
+    }
+    return view->verticalScrollBar()->value();
+  };
+  EXPECT_EQ(wheel(-120, 1), 3);
+  EXPECT_EQ(wheel(-15, 8), 6);
+  EXPECT_EQ(wheel(-15, 3), 7) << "a part of a row is kept for the next step";
+  EXPECT_EQ(wheel(15, 1), 7) << "turning back drops what was kept";
+  EXPECT_EQ(wheel(15, 7), 4);
+}
+
+// Without wrap the horizontal range ends where the longest line does: with the scroll bar at its end,
+// the line's last character stands at the view's right edge.
+TEST_F(Display, HorizontalRangeEndsAtTheLongestLine) {
+  TextView* view = editOf(display);
+  view->resize(300, 200);
+  display.show();
+  display.disableWordWrap();
+  struct Row {
+    std::optional<IFont> font;  // DejaVu Sans Mono at 10 points: its average width exceeds its advance
+    std::size_t length;
+  };
+  const Row rows[] = {{std::nullopt, 200}, {std::nullopt, 20000}, {IFont("DejaVu Sans Mono", 10), 20000}};
+  for (const Row& row : rows) {
+    const std::size_t length = row.length;
+    SCOPED_TRACE(length);
+    if (row.font) display.setFont(*row.font);
+    display.removeAll();
+    display.addAsLast(("short\n" + std::string(length, 'x') + "\nshort").c_str());
+    pumpUntil([] { return false; }, 50);
+    QScrollBar* bar = view->horizontalScrollBar();
+    bar->setValue(bar->maximum());
+    display.setCursorPosition(6 + length);  // the end of the long line, where the view now is
+    const qreal right = view->cursorRect().left();
+    EXPECT_GT(right, view->viewport()->width() - 10.0);
+    EXPECT_LE(right, view->viewport()->width());
+  }
 }
 
 // The view scrolls no further than to show the last row at its bottom: a text that fits has no

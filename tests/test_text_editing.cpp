@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -144,6 +145,70 @@ TEST(TextEditing, StepsAndTypingUndoAsOne) {
   EXPECT_FALSE(edit.isChanged());
   EXPECT_FALSE(edit.undo());
   EXPECT_EQ(edit.text().lineCount(), 1u);
+}
+
+// Every kind of step undone to the start and redone to the end passes through the same texts; a new
+// edit after an undo leaves nothing to redo, and an open step refuses redo as it refuses undo.
+TEST(TextEditing, RedoRetracesUndoUntilANewEdit) {
+  TextEditing edit;
+  std::vector<std::string> texts;
+  auto done = [&] { texts.push_back(edit.text().slice(0, SIZE_MAX)); };
+  edit.insert(0, "old report\n", 11);
+  done();  // undo goes no further back than this: a clearing of the whole text keeps one text
+  edit.beginStep();  // a new report replaces it
+  edit.eraseAll();
+  edit.insert(0, "one\ntwo\n", 8);
+  edit.endStep();
+  done();
+  edit.setCursor(4);
+  for (const char* typed : {"a", "b"}) edit.replaceSelection(typed, true);
+  done();
+  edit.erase(0, 2);
+  done();
+  edit.select(1, 5);
+  edit.replaceSelection("XY");
+  done();
+
+  for (std::size_t i = texts.size() - 1; i > 0; --i) {
+    ASSERT_TRUE(edit.undo());
+    ASSERT_EQ(edit.text().slice(0, SIZE_MAX), texts[i - 1]) << i;
+  }
+  EXPECT_FALSE(edit.undo());
+  for (std::size_t i = 1; i < texts.size(); ++i) {
+    ASSERT_TRUE(edit.redo());
+    ASSERT_EQ(edit.text().slice(0, SIZE_MAX), texts[i]) << i;
+    expectSameText(edit.text(), texts[i]);
+  }
+  EXPECT_FALSE(edit.redo());
+
+  ASSERT_TRUE(edit.undo());
+  edit.beginStep();
+  EXPECT_FALSE(edit.redo()) << "a step of the program is open";
+  edit.endStep();
+  ASSERT_TRUE(edit.undo());
+  edit.setCursor(0);
+  edit.replaceSelection("z", true);  // typing next to an undone edit
+  EXPECT_FALSE(edit.redo());
+  EXPECT_EQ(edit.text().slice(0, SIZE_MAX), "z" + texts[texts.size() - 3]);
+}
+
+// Undo never waits on a copy of a huge insertion for redo: a whole text goes aside as it is, one
+// above kept text too big to copy leaves nothing to redo, and undo itself always goes through.
+TEST(TextEditing, UndoOfAHugeInsertionKeepsRedoOnlyWhereItCostsNoCopy) {
+  const std::string report(std::size_t{20} << 20, 'r');
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "above kept results" : "the whole text");
+    TextEditing edit;
+    if (kept) edit.insert(0, "kept\n", 5);
+    edit.setCursor(0);
+    edit.beginStep();
+    edit.insert(0, report.data(), report.size());
+    edit.endStep();
+    ASSERT_TRUE(edit.undo());
+    EXPECT_EQ(edit.text().slice(0, SIZE_MAX), kept ? "kept\n" : "");
+    EXPECT_EQ(edit.redo(), !kept);
+    EXPECT_EQ(edit.text().size(), kept ? 5 : report.size());
+  }
 }
 
 }  // namespace

@@ -563,10 +563,7 @@ IMultiLineEdit& IMultiLineEdit::paste() {
 
 IMultiLineEdit& IMultiLineEdit::selectRange(unsigned long start, unsigned long end) {
   if (transferRunning(this)) return *this;
-  withWidget<TextView>(this, [start, end](TextView* v) {
-    v->editing().select(start, end);
-    v->showCursor();
-  });
+  withWidget<TextView>(this, [start, end](TextView* v) { v->select(start, end); });
   return *this;
 }
 

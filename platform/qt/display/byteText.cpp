@@ -34,9 +34,22 @@ std::size_t utf8Sequence(const unsigned char* p, std::size_t n, char32_t& cp) {
   return len;
 }
 
-}  // namespace
+// Writes cp as one UTF-16 unit or a surrogate pair; returns the end of what was written.
+char16_t* putUtf16(char16_t* out, char32_t cp) {
+  if (cp < 0x10000) {
+    *out++ = static_cast<char16_t>(cp);
+    return out;
+  }
+  cp -= 0x10000;
+  *out++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+  *out++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  return out;
+}
 
-QString textFromBytes(const char* bytes, std::size_t length, bool lineEnds) {
+// Decodes bytes: a valid UTF-8 character that keep(code point) accepts stands as itself, every other
+// byte of 0x80 and above as the unit other(byte). With lineEnds, CR LF and a lone CR become "\n".
+template <typename Keep, typename Other>
+QString decoded(const char* bytes, std::size_t length, bool lineEnds, Keep keep, Other other) {
   // Every byte gives at most one UTF-16 unit (a four-byte sequence gives two).
   QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
   char16_t* out = reinterpret_cast<char16_t*>(text.data());
@@ -57,21 +70,24 @@ QString textFromBytes(const char* bytes, std::size_t length, bool lineEnds) {
     }
     char32_t cp = 0;
     const std::size_t len = utf8Sequence(p, static_cast<std::size_t>(end - p), cp);
-    if (len == 0 || mustEscape(cp)) {
-      *out++ = static_cast<char16_t>(escapeFirst + (c - 0x80));
+    if (len == 0 || !keep(cp)) {
+      *out++ = other(c);
       ++p;
-    } else if (cp >= 0x10000) {
-      cp -= 0x10000;
-      *out++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-      *out++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-      p += len;
     } else {
-      *out++ = static_cast<char16_t>(cp);
+      out = putUtf16(out, cp);
       p += len;
     }
   }
   text.truncate(out - start);
   return text;
+}
+
+}  // namespace
+
+QString textFromBytes(const char* bytes, std::size_t length, bool lineEnds) {
+  return decoded(
+      bytes, length, lineEnds, [](char32_t cp) { return !mustEscape(cp); },
+      [](unsigned char c) { return static_cast<char16_t>(escapeFirst + (c - 0x80)); });
 }
 
 void appendBytesOfText(std::string& out, const QChar* text, std::size_t length, const char* lineEnd) {
@@ -110,6 +126,12 @@ void appendBytesOfText(std::string& out, const QChar* text, std::size_t length, 
       out += static_cast<char>(0x80 | (cp & 0x3F));
     }
   }
+}
+
+QString textForOtherPrograms(const char* bytes, std::size_t length) {
+  return decoded(
+      bytes, length, false, [](char32_t) { return true; },
+      [](unsigned char c) { return c >= 0xA0 ? static_cast<char16_t>(c) : u'\uFFFD'; });
 }
 
 std::size_t utf8Length(const unsigned char* p, std::size_t n) {

@@ -26,6 +26,10 @@ inline IString bytesFromText(const QString& text) {
   return IString(std::move(out));
 }
 
+// The text that other programs are given for bytes: valid UTF-8 as it stands; a byte that is not
+// becomes its Latin-1 character where that is a printable one (0xA0 to 0xFF), else U+FFFD.
+QString textForOtherPrograms(const char* bytes, std::size_t length);
+
 // The length of the valid UTF-8 sequence at p (at most n bytes), 0 when there is none.
 std::size_t utf8Length(const unsigned char* p, std::size_t n);
 // Whether c continues a UTF-8 sequence rather than starting one.

@@ -6,6 +6,9 @@
 
 namespace {
 
+// Redo keeps a copy of an undone insertion up to this size: a bigger copy would hold the window.
+constexpr std::size_t maxCopiedForRedo = std::size_t{16} << 20;
+
 std::size_t afterInsert(std::size_t p, std::size_t pos, std::size_t n) { return p >= pos ? p + n : p; }
 
 std::size_t afterErase(std::size_t p, std::size_t pos, std::size_t n) {
@@ -35,6 +38,15 @@ void TextEditing::reserveRecord() {
   if (history_.size() == history_.capacity()) history_.reserve(history_.size() * 2 + 16);
 }
 
+bool TextEditing::roomForOneMore(std::vector<Edit>& edits) {
+  try {
+    if (edits.size() == edits.capacity()) edits.reserve(edits.size() * 2 + 16);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 void TextEditing::insert(std::size_t pos, const char* bytes, std::size_t n, bool mergeTyping) {
   if (n == 0) return;
   pos = std::min(pos, text_.size());
@@ -48,9 +60,11 @@ void TextEditing::insertWritten(std::size_t pos, std::size_t n, const std::vecto
   pos = std::min(pos, text_.size());
   reserveRecord();
   text_.insertWritten(pos, n, lineBreaks);
+  undone_.clear();
   cursor_ = afterInsert(cursor_, pos, n);
   anchor_ = afterInsert(anchor_, pos, n);
   changed_ = true;
+  ++revision_;
   if (mergeTyping && openSteps_ == 0 && !history_.empty()) {
     Edit& last = history_.back();
     if (last.kind == Edit::inserted && last.typing && last.pos + last.length == pos) {
@@ -77,12 +91,14 @@ void TextEditing::erase(std::size_t pos, std::size_t n) {
     takeAll();  // undo keeps the text itself, not a copy of it
     return;
   }
+  undone_.clear();
   std::string bytes = text_.slice(pos, n);
   reserveRecord();
   text_.erase(pos, n);
   cursor_ = afterErase(cursor_, pos, n);
   anchor_ = afterErase(anchor_, pos, n);
   changed_ = true;
+  ++revision_;
   record({Edit::erased, pos, n, std::move(bytes), false, false, {}});
 }
 
@@ -133,29 +149,84 @@ bool TextEditing::undo() {
   while (more && !history_.empty()) {
     // Taken off the history only once it is undone: an erase whose bytes find no memory stays there.
     Edit& edit = history_.back();
-    if (edit.kind == Edit::inserted) {
-      text_.erase(edit.pos, edit.length);
-      cursor_ = anchor_ = edit.pos;
-    } else if (edit.kind == Edit::erasedAll) {
-      text_ = std::move(*edit.all);
-      cursor_ = anchor_ = std::min(edit.pos, text_.size());
-    } else {
-      text_.insert(edit.pos, edit.bytes.data(), edit.bytes.size());
-      cursor_ = anchor_ = edit.pos + edit.bytes.size();
-    }
-    changed_ = true;
     more = edit.joinsPrevious;
+    // Redo keeps what an undone insertion took out; without the memory for that, undo still goes on
+    // and there is nothing to redo.
+    // An insertion that is the whole text (a report or a file that replaced the display) is kept by
+    // moving the text, not copying it; one too big to copy in a moment is not kept.
+    bool redoable = roomForOneMore(undone_);
+    if (redoable && edit.kind == Edit::inserted && edit.pos == 0 && edit.length == text_.size()) {
+      edit.all.emplace();
+      edit.kind = Edit::erasedAll;
+      edit.all->swap(text_);
+      std::swap(cursor_, edit.pos);
+      cursor_ = anchor_ = 0;
+      undone_.push_back(std::move(edit));
+      history_.pop_back();
+      continue;
+    }
+    if (redoable && edit.kind == Edit::inserted) {
+      try {
+        if (edit.length > maxCopiedForRedo) throw std::bad_alloc();
+        edit.bytes = text_.slice(edit.pos, edit.length);
+      } catch (const std::bad_alloc&) {
+        redoable = false;
+      }
+    }
+    reverse(edit);
+    if (redoable) {
+      undone_.push_back(std::move(edit));
+    } else {
+      undone_.clear();
+    }
     history_.pop_back();
   }
   changed_ = true;
+  ++revision_;
   return true;
+}
+
+bool TextEditing::redo() {
+  if (undone_.empty() || inStep()) return false;
+  do {
+    // As undo: taken off only once it is redone, and what it needs is had before the text changes.
+    Edit& edit = undone_.back();
+    if (edit.kind == Edit::inserted) edit.bytes = text_.slice(edit.pos, edit.length);
+    reserveRecord();
+    reverse(edit);
+    history_.push_back(std::move(edit));
+    undone_.pop_back();
+  } while (!undone_.empty() && undone_.back().joinsPrevious);
+  changed_ = true;
+  ++revision_;
+  return true;
+}
+
+void TextEditing::reverse(Edit& edit) {
+  if (edit.kind == Edit::inserted) {
+    text_.erase(edit.pos, edit.length);  // its bytes, when kept, were taken before
+    edit.kind = Edit::erased;
+    cursor_ = anchor_ = edit.pos;
+  } else if (edit.kind == Edit::erased) {
+    text_.insert(edit.pos, edit.bytes.data(), edit.bytes.size());
+    std::string().swap(edit.bytes);
+    edit.kind = Edit::inserted;
+    cursor_ = anchor_ = edit.pos + edit.length;
+  } else {
+    // The text that went and the empty text before it trade places, and so do the cursors.
+    text_.swap(*edit.all);
+    std::swap(cursor_, edit.pos);
+    cursor_ = anchor_ = std::min(cursor_, text_.size());
+  }
 }
 
 void TextEditing::clear() {
   text_.clear();
   cursor_ = anchor_ = 0;
   changed_ = false;
+  ++revision_;
   std::vector<Edit>().swap(history_);
+  std::vector<Edit>().swap(undone_);
   openSteps_ = 0;
   stepBegin_ = 0;
 }
@@ -171,9 +242,11 @@ void TextEditing::eraseAll() {
 void TextEditing::takeAll() {
   reserveRecord();
   TextBuffer empty;
+  undone_.clear();
   Edit edit{Edit::erasedAll, cursor_, 0, {}, false, false, std::move(text_)};
   text_ = std::move(empty);
   cursor_ = anchor_ = 0;
   changed_ = true;
+  ++revision_;
   record(std::move(edit));
 }

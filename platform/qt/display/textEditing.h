@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ class TextEditing {
   std::size_t selectionEnd() const { return cursor_ < anchor_ ? anchor_ : cursor_; }
   bool isChanged() const { return changed_; }
   void resetChanged() { changed_ = false; }
+  // Goes up with every change of the text.
+  std::uint64_t revision() const { return revision_; }
 
   // Both clamped to the text; without keepAnchor the selection goes.
   void setCursor(std::size_t pos, bool keepAnchor = false);
@@ -54,6 +57,9 @@ class TextEditing {
   void takeBackInsertion(std::size_t pos, std::size_t n);
   // Takes back the last step; false, changing nothing, when there is none or a step is open.
   bool undo();
+  // Gives back the last step undone; false, changing nothing, when there is none or a step is open.
+  // Any new edit leaves nothing to redo.
+  bool redo();
   // All text gone, the undo history with it; the text counts as unchanged.
   void clear();
   // All text gone as an edit that undo brings back (the text is kept, not copied); outside a step it
@@ -80,13 +86,20 @@ class TextEditing {
   void record(Edit edit);
   // Room for one more edit in the history, so that recording one cannot fail.
   void reserveRecord();
+  // Room for one more edit in edits; false, changing nothing, when there is no memory for it.
+  static bool roomForOneMore(std::vector<Edit>& edits);
+  // Does the opposite of edit, which becomes that opposite. An undone insertion's bytes must have
+  // been taken into it first, where they are to be kept.
+  void reverse(Edit& edit);
   void takeAll();
 
   TextBuffer text_;
   std::size_t cursor_ = 0;
   std::size_t anchor_ = 0;
   bool changed_ = false;
+  std::uint64_t revision_ = 0;
   std::vector<Edit> history_;
+  std::vector<Edit> undone_;  // newest undone last, each step in the order it was done
   int openSteps_ = 0;
   bool stepStarted_ = false;
   std::size_t stepBegin_ = 0;  // the open step's first edit in history_

@@ -23,6 +23,7 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
     cursorShown_ = !cursorShown_;
     viewport()->update();
   });
+  connect(&dragScroll_, &QTimer::timeout, this, [this] { dragTo(dragAt_, true); });
   updateScrollBars();
 }
 
@@ -72,6 +73,11 @@ void TextView::setWordWrap(bool wrap) {
 void TextView::undo() {
   bool undone = false;
   if (whileMemoryLasts([&] { undone = edit_.undo(); }) && undone) edited();
+}
+
+void TextView::redo() {
+  bool redone = false;
+  if (whileMemoryLasts([&] { redone = edit_.redo(); }) && redone) edited();
 }
 
 void TextView::resizeEvent(QResizeEvent* event) {

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QMimeData>
 #include <QTextLayout>
 #include <QTimer>
 #include <cstdint>
@@ -42,10 +44,16 @@ class TextView : public QAbstractScrollArea {
 
   void setWordWrap(bool wrap);
   bool wordWrap() const { return wrap_; }
+  // Marks from anchor to cursor and offers what is marked as the primary selection.
+  void select(std::size_t anchor, std::size_t cursor);
   void copy();
   void cut();
   void paste();
+  // The window system's primary selection. Where the platform has none (the offscreen one), the
+  // process keeps its own, so marking and the middle-click paste work alike there.
+  static const QMimeData* primarySelection();
   void undo();
+  void redo();
   // Runs an edit. One that cannot get its memory has changed nothing (TextEditing fails as a whole)
   // and the user is told; false then.
   template <class Edit>
@@ -145,7 +153,14 @@ class TextView : public QAbstractScrollArea {
 
   // The clipboard (textViewClipboard.cpp).
   void offerSelection();
-  void insertClipboardText(const QString& text);
+  // The bytes that pasted data stand for: the program's own exactly, the text of another program as
+  // it gave it; line ends as "\n".
+  static std::string pastedBytes(const QMimeData* data);
+  void insertPasted(const std::string& bytes);
+
+  // Input (textViewInput.cpp): the cursor taken to a point dragged to, the view scrolled toward it
+  // while it lies beyond an edge.
+  void dragTo(QPointF at, bool scroll);
 
   // The view itself (textView.cpp).
   void moveCursor(std::size_t pos, bool select, bool keepColumn = false);
@@ -160,9 +175,14 @@ class TextView : public QAbstractScrollArea {
   bool syncing_ = false;
   bool cursorShown_ = true;  // the blinking cursor's phase
   QTimer blink_;
+  QTimer dragScroll_;  // scrolls on while a drag holds the pointer beyond an edge
+  QPointF dragAt_;
+  QElapsedTimer sinceDoubleClick_;  // a press soon after a double-click, near it, is a triple click
+  QPointF doubleClickAt_;
   Row top_;
   qreal horizontal_ = 0;
   qreal widestShown_ = 0;  // without wrap: the right end of the widest line placed so far
+  int wheelRest_ = 0;  // wheel angle not yet scrolled by, in eighths of a degree
   qreal column_ = -1;  // the x that up and down keep, -1 when none
   std::size_t columnCursor_ = 0;  // where up or down left the cursor: column_ holds only there
   std::map<std::pair<std::size_t, std::size_t>, std::unique_ptr<Stretch>> stretches_;

@@ -1,23 +1,91 @@
-// The clipboard and the window system's selection: copy, cut, paste and what the mouse marked.
+// The clipboard and the window system's primary selection: copy, cut, paste and what is marked.
+// Other programs get real text; within the program the exact bytes go in a format of its own.
 #include "platform/qt/display/textView.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPointer>
+#include <memory>
 
 #include "platform/qt/display/byteText.h"
 
-// What the mouse marked becomes the window system's selection, for a middle click elsewhere.
-void TextView::offerSelection() {
+namespace {
+
+constexpr char bytesFormat[] = "application/x-veldspar-bytes";
+constexpr char textFormat[] = "text/plain";
+
+// Marked bytes for the clipboard or the primary selection, as real text and exactly. A small or
+// copied selection is kept with the data; a big one marked (all of a report) is read from the view
+// when asked for, as long as its text has not changed.
+class MarkedBytes : public QMimeData {
+ public:
+  MarkedBytes(const TextView* view, bool copied) {
+    const TextEditing& edit = view->editing();
+    start_ = edit.selectionStart();
+    length_ = edit.selectionEnd() - start_;
+    if (copied || length_ <= keptBytes) {
+      bytes_ = edit.text().slice(start_, length_);
+      kept_ = true;
+    } else {
+      view_ = view;
+      revision_ = edit.revision();
+    }
+  }
+  QStringList formats() const override {
+    if (!kept_ && (!view_ || view_->editing().revision() != revision_)) return {};
+    return {textFormat, bytesFormat};
+  }
+
+ protected:
+  QVariant retrieveData(const QString& format, QMetaType) const override {
+    if (!formats().contains(format)) return {};
+    const std::string read = kept_ ? std::string() : view_->editing().text().slice(start_, length_);
+    const std::string& bytes = kept_ ? bytes_ : read;
+    if (format == QLatin1String(bytesFormat)) return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return textForOtherPrograms(bytes.data(), bytes.size());
+  }
+
+ private:
+  static constexpr std::size_t keptBytes = std::size_t{1} << 20;
+  std::size_t start_ = 0;
+  std::size_t length_ = 0;
+  bool kept_ = false;
+  std::string bytes_;
+  QPointer<const TextView> view_;
+  std::uint64_t revision_ = 0;
+};
+
+std::unique_ptr<QMimeData>& ownPrimarySelection() {
+  static std::unique_ptr<QMimeData> data;
+  return data;
+}
+
+}  // namespace
+
+const QMimeData* TextView::primarySelection() {
   QClipboard* clipboard = QApplication::clipboard();
-  if (!clipboard->supportsSelection() || !edit_.hasSelection()) return;
-  const std::string bytes = edit_.text().slice(edit_.selectionStart(), edit_.selectionEnd() - edit_.selectionStart());
-  clipboard->setText(textFromBytes(bytes.data(), bytes.size(), false), QClipboard::Selection);
+  return clipboard->supportsSelection() ? clipboard->mimeData(QClipboard::Selection) : ownPrimarySelection().get();
+}
+
+void TextView::offerSelection() {
+  if (!edit_.hasSelection()) return;
+  QClipboard* clipboard = QApplication::clipboard();
+  if (clipboard->supportsSelection()) {
+    clipboard->setMimeData(new MarkedBytes(this, false), QClipboard::Selection);
+  } else {
+    ownPrimarySelection() = std::make_unique<MarkedBytes>(this, false);
+  }
+}
+
+void TextView::select(std::size_t anchor, std::size_t cursor) {
+  edit_.select(anchor, cursor);
+  offerSelection();
+  showCursor();
 }
 
 void TextView::copy() {
   if (!edit_.hasSelection()) return;
-  const std::string bytes = edit_.text().slice(edit_.selectionStart(), edit_.selectionEnd() - edit_.selectionStart());
-  QApplication::clipboard()->setText(textFromBytes(bytes.data(), bytes.size(), false));
+  QApplication::clipboard()->setMimeData(new MarkedBytes(this, true));
 }
 
 void TextView::cut() {
@@ -27,17 +95,24 @@ void TextView::cut() {
 }
 
 void TextView::paste() {
-  const QString text = QApplication::clipboard()->text();
-  if (!text.isEmpty()) insertClipboardText(text);
+  std::string bytes;
+  if (whileMemoryLasts([&] { bytes = pastedBytes(QApplication::clipboard()->mimeData()); })) insertPasted(bytes);
 }
 
-void TextView::insertClipboardText(const QString& text) {
-  const bool pasted = whileMemoryLasts([&] {
-    std::string bytes;
-    appendBytesOfText(bytes, text.constData(), static_cast<std::size_t>(text.size()));
-    bool afterCR = false;
-    bytes.resize(toLineFeedsInPlace(bytes.data(), bytes.size(), afterCR, nullptr));
-    edit_.replaceSelection(bytes);
-  });
-  if (pasted) edited();
+std::string TextView::pastedBytes(const QMimeData* data) {
+  QByteArray raw;
+  if (data && data->hasFormat(bytesFormat)) {
+    raw = data->data(bytesFormat);
+  } else if (data && data->hasText()) {
+    raw = data->text().toUtf8();
+  }
+  std::string bytes;
+  bool afterCR = false;
+  appendWithLineFeeds(bytes, raw.constData(), static_cast<std::size_t>(raw.size()), afterCR);
+  return bytes;
+}
+
+void TextView::insertPasted(const std::string& bytes) {
+  if (bytes.empty()) return;
+  if (whileMemoryLasts([&] { edit_.replaceSelection(bytes); })) edited();
 }

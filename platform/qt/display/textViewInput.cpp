@@ -2,7 +2,6 @@
 #include "platform/qt/display/textView.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -35,6 +34,7 @@ void TextView::keyPressEvent(QKeyEvent* event) {
   if (busy_) return;
   const TextBuffer& text = edit_.text();
   const std::size_t cursor = edit_.cursor();
+  const std::size_t anchorBefore = edit_.anchor();
   const Qt::KeyboardModifiers mods = event->modifiers();
   const bool shift = mods & Qt::ShiftModifier;
   const bool ctrl = mods & Qt::ControlModifier;
@@ -87,17 +87,37 @@ void TextView::keyPressEvent(QKeyEvent* event) {
     columnCursor_ = edit_.cursor();
   };
 
+  // The ends of the cursor's screen row: of its line without wrap. A wrapped row ends before the blank
+  // it breaks at, so that the cursor stays on the row.
+  auto rowStart = [&] {
+    if (!wrap_) return text.lineStart(text.lineOf(cursor));
+    const Row r = rowOf(cursor);
+    const Stretch& s = stretch(r.line, r.stretch);
+    return posOf(s, s.layout.lineAt(r.row).textStart());
+  };
+  auto rowEnd = [&] {
+    const Row r = rowOf(cursor);
+    Row next = r;
+    if (!wrap_ || !nextRow(next) || next.line != r.line) return text.lineEnd(r.line);
+    const Stretch& s = stretch(r.line, r.stretch);
+    const QTextLine row = s.layout.lineAt(r.row);
+    const int end = row.textStart() + row.textLength();
+    return posOf(s, end > row.textStart() && s.layout.text().at(end - 1).isSpace() ? end - 1 : end);
+  };
+
   if (event->matches(QKeySequence::Copy) || (key == Qt::Key_Insert && mods == Qt::ControlModifier)) {
     copy();
   } else if (event->matches(QKeySequence::Cut) || (key == Qt::Key_Delete && mods == Qt::ShiftModifier)) {
     cut();
   } else if (event->matches(QKeySequence::Paste) || (key == Qt::Key_Insert && mods == Qt::ShiftModifier)) {
     paste();
+  } else if (event->matches(QKeySequence::Redo) || (key == Qt::Key_Y && mods == Qt::ControlModifier) ||
+             (key == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier))) {
+    redo();
   } else if (event->matches(QKeySequence::Undo)) {
     undo();
   } else if (event->matches(QKeySequence::SelectAll)) {
-    edit_.select(0, text.size());
-    showCursor();
+    select(0, text.size());
   } else if (key == Qt::Key_Left) {
     if (edit_.hasSelection() && !shift) {
       moveCursor(edit_.selectionStart(), false);
@@ -121,13 +141,13 @@ void TextView::keyPressEvent(QKeyEvent* event) {
     scrollRows(visibleRows() - 1);
     vertical(visibleRows() - 1);
   } else if (key == Qt::Key_Home) {
-    moveCursor(ctrl ? 0 : text.lineStart(text.lineOf(cursor)), shift);
+    moveCursor(ctrl ? 0 : rowStart(), shift);
   } else if (key == Qt::Key_End) {
-    moveCursor(ctrl ? text.size() : text.lineEnd(text.lineOf(cursor)), shift);
+    moveCursor(ctrl ? text.size() : rowEnd(), shift);
   } else if (key == Qt::Key_Backspace) {
-    removeOr(charBefore(cursor), cursor);
+    removeOr(ctrl ? wordBefore(cursor) : charBefore(cursor), cursor);
   } else if (key == Qt::Key_Delete) {
-    removeOr(cursor, charAfter(cursor));
+    removeOr(cursor, ctrl ? wordAfter(cursor) : charAfter(cursor));
   } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
     type("\n");
   } else if (key == Qt::Key_Tab && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
@@ -138,6 +158,7 @@ void TextView::keyPressEvent(QKeyEvent* event) {
     event->ignore();
     return;
   }
+  if (edit_.hasSelection() && (edit_.cursor() != cursor || edit_.anchor() != anchorBefore)) offerSelection();
   event->accept();
 }
 
@@ -155,23 +176,56 @@ QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 void TextView::mousePressEvent(QMouseEvent* event) {
   if (busy_) return;
-  if (event->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection()) {
+  if (event->button() == Qt::MiddleButton) {
+    // Taken before the cursor moves: what this view marked is read when asked for.
+    const std::string bytes = pastedBytes(primarySelection());
     edit_.setCursor(posAt(event->position()));
-    const QString text = QApplication::clipboard()->text(QClipboard::Selection);
-    if (!text.isEmpty()) insertClipboardText(text);
+    insertPasted(bytes);
     return;
   }
   if (event->button() != Qt::LeftButton) return;
+  const QPointF at = event->position();
+  if (sinceDoubleClick_.isValid() && sinceDoubleClick_.elapsed() < QApplication::doubleClickInterval() &&
+      (at - doubleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
+    // A triple click marks the line with its line end.
+    sinceDoubleClick_.invalidate();
+    const TextBuffer& text = edit_.text();
+    const std::size_t line = text.lineOf(posAt(at));
+    edit_.select(text.lineStart(line), line + 1 < text.lineCount() ? text.lineStart(line + 1) : text.size());
+    offerSelection();
+    showCursor();
+    return;
+  }
   dragging_ = true;
-  moveCursor(posAt(event->position()), event->modifiers() & Qt::ShiftModifier);
+  moveCursor(posAt(at), event->modifiers() & Qt::ShiftModifier);
 }
 
 void TextView::mouseMoveEvent(QMouseEvent* event) {
   if (busy_ || !dragging_ || !(event->buttons() & Qt::LeftButton)) return;
-  const QPointF at = event->position();
-  if (at.y() < 0) scrollRows(-1);
-  if (at.y() > viewport()->height()) scrollRows(1);
-  const QPointF inside(at.x(), std::clamp<qreal>(at.y(), 0, viewport()->height() - 1));
+  dragAt_ = event->position();
+  dragTo(dragAt_, !dragScroll_.isActive());  // once scrolling on, the timer sets the pace
+}
+
+void TextView::dragTo(QPointF at, bool scroll) {
+  if (!dragging_ || busy_) {
+    dragScroll_.stop();
+    return;
+  }
+  const qreal width = viewport()->width();
+  const qreal height = viewport()->height();
+  const int down = at.y() < 0 ? -1 : at.y() > height ? 1 : 0;
+  const int right = wrap_ ? 0 : at.x() < 0 ? -1 : at.x() > width ? 1 : 0;
+  if (down == 0 && right == 0) {
+    dragScroll_.stop();
+  } else if (!dragScroll_.isActive()) {
+    dragScroll_.start(50);
+  }
+  if (scroll && down != 0) scrollRows(down);
+  if (scroll && right != 0) {
+    QScrollBar* bar = horizontalScrollBar();
+    bar->setValue(bar->value() + right * 2 * fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+  }
+  const QPointF inside(std::clamp<qreal>(at.x(), 0, width - 1), std::clamp<qreal>(at.y(), 0, height - 1));
   edit_.setCursor(posAt(inside), true);
   viewport()->update();
 }
@@ -179,11 +233,14 @@ void TextView::mouseMoveEvent(QMouseEvent* event) {
 void TextView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !dragging_) return;
   dragging_ = false;
+  dragScroll_.stop();
   offerSelection();
 }
 
 void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (busy_ || event->button() != Qt::LeftButton) return;
+  sinceDoubleClick_.start();
+  doubleClickAt_ = event->position();
   const TextBuffer& text = edit_.text();
   std::size_t start = posAt(event->position());
   std::size_t end = start;
@@ -196,7 +253,13 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TextView::wheelEvent(QWheelEvent* event) {
   const QPoint delta = event->angleDelta();
-  if (delta.y() != 0) scrollRows(-delta.y() / 40);  // three rows a notch
+  if (delta.y() != 0) {
+    if (wheelRest_ != 0 && (wheelRest_ > 0) != (delta.y() < 0)) wheelRest_ = 0;  // turned back
+    wheelRest_ -= delta.y();
+    const int rows = wheelRest_ / 40;  // three rows a notch
+    wheelRest_ -= rows * 40;
+    if (rows != 0) scrollRows(rows);
+  }
   if (delta.x() != 0 && !wrap_) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
   event->accept();
 }

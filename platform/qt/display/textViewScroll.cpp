@@ -101,10 +101,14 @@ void TextView::updateScrollBars() {
   if (wrap_) {
     horizontalScrollBar()->setRange(0, 0);
   } else {
-    const qreal widest =
-        std::max(static_cast<qreal>(text.longestLine()) * QFontMetricsF(font()).averageCharWidth(), widestShown_);
+    // A character as wide as a blank, as the stretches of a long line are placed: exact for a
+    // fixed-width font; a line laid out wider widens the range once shown.
+    const qreal character = QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' '));
+    const qreal widest = std::max(static_cast<qreal>(text.longestLine()) * character, widestShown_);
     const qreal range = widest + 2 * margin - viewport()->width();
-    horizontalScrollBar()->setRange(0, static_cast<int>(std::clamp<qreal>(range, horizontal_, INT_MAX / 2)));
+    // Rounded up: a range cut short leaves the line's end a fraction out of view, and the cursor put
+    // there scrolls the view beyond it.
+    horizontalScrollBar()->setRange(0, static_cast<int>(std::clamp<qreal>(std::ceil(range), horizontal_, INT_MAX / 2)));
     horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
     horizontalScrollBar()->setValue(static_cast<int>(horizontal_));
   }
