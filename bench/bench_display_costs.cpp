@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "memory.h"
 #include "platform/qt/native.h"
 #include "support/searchRun.h"
 #include "timing.h"
@@ -27,17 +28,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int keysTimed = 200;
-
-long statusKb(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key) + 1));
-  }
-  return 0;
-}
-
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // One file of the given number of lines, each matching the search.
 fs::path generateTree(std::size_t lines) {
