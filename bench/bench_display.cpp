@@ -18,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "memory.h"
 #include "platform/qt/native.h"
 #include "support/searchRun.h"
 
@@ -59,18 +60,6 @@ class StallMeter {
   Clock::time_point last_;
   double longest_ = 0;
 };
-
-long statusKb(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key) + 1));
-  }
-  return 0;
-}
-
-// Starts a new peak: the kernel's high-water mark goes back to the present size.
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void generateDenseTree(const fs::path& root, int files) {
   if (fs::exists(root / ".complete")) return;

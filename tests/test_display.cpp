@@ -849,6 +849,73 @@ TEST_F(Display, ScrollingStopsWithTheLastRowAtTheBottom) {
   }
 }
 
+// Scrolling once through a long text keeps the layouts of the lines near the view only.
+TEST_F(Display, ScrollingThroughKeepsLayoutsOnlyNearTheView) {
+  TextView* view = editOf(display);
+  view->resize(300, 600);
+  display.show();
+  std::string lines;
+  for (int i = 0; i < 12000; ++i) lines += "line " + std::to_string(i) + "\n";
+  display.addAsLast(lines.c_str());
+  pumpUntil([] { return false; }, 100);  // shown on screen, so that a repaint paints
+  for (bool wrap : {false, true}) {
+    SCOPED_TRACE(wrap);
+    display.enableWordWrap(wrap);
+    QScrollBar* bar = view->verticalScrollBar();
+    for (int value = 0; value <= bar->maximum(); value += bar->pageStep()) {
+      bar->setValue(value);
+      view->viewport()->repaint();
+    }
+    EXPECT_LT(view->cachedLineLayouts(), 12000u / 4);
+  }
+}
+
+// With word wrap, the scroll range kept up to date through edits is the one a display given the
+// same text from the start has.
+TEST_F(Display, WrappedScrollRangeAfterEditsIsTheOneOfTheTextAnew) {
+  TextView* view = editOf(display);
+  view->resize(300, 200);
+  display.show();
+  display.enableWordWrap(true);
+  std::string text;
+  for (int i = 0; i < 1500; ++i) text += std::string(static_cast<std::size_t>(i * 7 % 130), 'w') + "\n";
+  display.addAsLast(text.c_str());
+  struct Edit {
+    const char* name;
+    unsigned long cursor, selectedTo;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* typed;
+  };
+  const Edit edits[] = {
+      {"a letter in a long line", 600 * 60, 0, Qt::Key_A, Qt::NoModifier, "a"},
+      {"return", 900 * 60, 0, Qt::Key_Return, Qt::NoModifier, "\r"},
+      {"backspace joining two lines", 1200 * 60, 0, Qt::Key_Backspace, Qt::NoModifier, ""},
+      {"undo", 0, 0, Qt::Key_Z, Qt::ControlModifier, ""},
+      {"a letter at the very end", 1u << 30, 0, Qt::Key_B, Qt::NoModifier, "b"},
+      {"a letter over a selection of many lines", 100 * 60, 1100 * 60, Qt::Key_C, Qt::NoModifier, "c"},
+      {"undo of that", 0, 0, Qt::Key_Z, Qt::ControlModifier, ""},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    if (edit.selectedTo) {
+      display.selectRange(edit.cursor, edit.selectedTo);
+    } else if (edit.cursor) {
+      display.setCursorPosition(edit.cursor);
+    }
+    QKeyEvent press(QEvent::KeyPress, edit.key, edit.modifiers, QString::fromUtf8(edit.typed));
+    QApplication::sendEvent(view, &press);
+    IMultiLineEdit fresh{102, nullptr, nullptr};
+    TextView* freshView = editOf(fresh);
+    freshView->resize(300, 200);
+    fresh.show();
+    fresh.enableWordWrap(true);
+    fresh.addAsLast(display.text().str().c_str());
+    ASSERT_GT(freshView->verticalScrollBar()->maximum(), 200);
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), freshView->verticalScrollBar()->maximum());
+  }
+}
+
 TEST_F(Display, HoldingTheRefreshSuspendsPaintingUntilReleased) {
   struct PaintCounter : QObject {
     int paints = 0;

@@ -1,14 +1,16 @@
 // The display's text and its editing, against a plain string doing the same edits: bytes, line
-// starts, the cursor and undo.
+// starts, the cursor and undo; and the wrapped row estimate kept up to date through the edits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/qt/display/rowEstimate.h"
 #include "platform/qt/display/textEditing.h"
 
 namespace {
@@ -30,6 +32,14 @@ void expectSameText(const TextBuffer& buffer, const std::string& text) {
     for (std::size_t pos = starts[line]; pos <= end; ++pos) ASSERT_EQ(buffer.lineOf(pos), line) << pos;
   }
   EXPECT_GE(buffer.longestLine(), longest);
+}
+
+std::vector<std::string> linesOf(const TextBuffer& buffer) {
+  std::vector<std::string> lines;
+  for (std::size_t line = 0; line < buffer.lineCount(); ++line) {
+    lines.push_back(buffer.slice(buffer.lineStart(line), buffer.lineEnd(line) - buffer.lineStart(line)));
+  }
+  return lines;
 }
 
 TEST(TextEditing, EditsAnywhereKeepBytesAndLinesAndUndoGoesBackStepByStep) {
@@ -208,6 +218,70 @@ TEST(TextEditing, UndoOfAHugeInsertionKeepsRedoOnlyWhereItCostsNoCopy) {
     EXPECT_EQ(edit.text().slice(0, SIZE_MAX), kept ? "kept\n" : "");
     EXPECT_EQ(edit.redo(), !kept);
     EXPECT_EQ(edit.text().size(), kept ? 5 : report.size());
+  }
+}
+
+// The lines an edit reports as changed cover every line that did change; the estimate updated after
+// each edit gives every line's first row and every row's line as one counted from the text itself:
+// edits of one line, of many, at both ends, undo and the whole text.
+TEST(TextEditing, RowEstimateKeptThroughEditsIsTheOneOfTheText) {
+  std::mt19937 rng(7);
+  TextEditing edit;
+  std::string text;
+  for (int i = 0; i < 1500; ++i) text += std::string(rng() % 40, 'w') + "\n";
+  edit.insert(0, text.data(), text.size());
+  constexpr double perRow = 7.5;
+  RowEstimate estimate;
+  estimate.build(edit.text(), perRow);
+  edit.takeChangedLines();
+  auto rowsOf = [&](std::size_t bytes) { return std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(bytes / perRow))); };
+  const std::string pieces[] = {"a", "\n", "abc\n\n", std::string(300, 'x'), "line\nnext\n" + std::string(700, '\n')};
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE(step);
+    const TextBuffer& buffer = edit.text();
+    const std::vector<std::string> before = linesOf(buffer);
+    const std::size_t size = buffer.size();
+    const std::size_t pick = rng() % 20;
+    const std::size_t pos = pick == 0 ? 0 : pick == 1 ? size : std::uniform_int_distribution<std::size_t>(0, size)(rng);
+    if (pick == 2) {
+      edit.undo();
+    } else if (pick == 3) {
+      edit.beginStep();
+      edit.eraseAll();
+      edit.endStep();
+      if (rng() % 2) edit.undo();
+    } else if (pick < 12 || size < 100) {
+      const std::string& piece = pieces[rng() % std::size(pieces)];
+      edit.insert(pos, piece.data(), piece.size());
+    } else {
+      edit.erase(pos, std::uniform_int_distribution<std::size_t>(1, rng() % 4 ? 20 : 5000)(rng));
+    }
+    const TextBuffer::ChangedLines changed = edit.takeChangedLines();
+    const std::vector<std::string> after = linesOf(buffer);
+    if (changed.first == TextBuffer::ChangedLines::npos) {
+      ASSERT_EQ(after, before);
+    } else {
+      const std::size_t same = std::min({changed.first, before.size(), after.size()});
+      ASSERT_TRUE(std::equal(before.begin(), before.begin() + same, after.begin()));
+      ASSERT_LE(changed.keptAtEnd, std::min(before.size(), after.size()));
+      ASSERT_TRUE(std::equal(before.end() - changed.keptAtEnd, before.end(), after.end() - changed.keptAtEnd));
+    }
+    estimate.update(buffer, changed);
+
+    std::vector<std::size_t> firstRow{0};
+    for (std::size_t line = 0; line < buffer.lineCount(); ++line) {
+      firstRow.push_back(firstRow.back() + rowsOf(buffer.lineEnd(line) - buffer.lineStart(line)));
+    }
+    ASSERT_EQ(estimate.rows(), firstRow.back());
+    for (int probe = 0; probe < 30; ++probe) {
+      const std::size_t line = probe == 0 ? buffer.lineCount() - 1 : rng() % buffer.lineCount();
+      ASSERT_EQ(estimate.rowsBefore(buffer, line), firstRow[line]) << line;
+      const std::size_t row = probe == 0 ? firstRow.back() + 3 : rng() % firstRow.back();
+      const std::size_t holder = std::min<std::size_t>(
+          static_cast<std::size_t>(std::upper_bound(firstRow.begin(), firstRow.end(), row) - firstRow.begin()) - 1,
+          buffer.lineCount() - 1);
+      ASSERT_EQ(estimate.lineOfRow(buffer, row), std::make_pair(holder, firstRow[holder])) << row;
+    }
   }
 }
 

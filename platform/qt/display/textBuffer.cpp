@@ -13,6 +13,12 @@ void TextBuffer::swap(TextBuffer& other) noexcept {
   std::swap(gapEnd_, other.gapEnd_);
   std::swap(starts_, other.starts_);
   std::swap(longest_, other.longest_);
+  changed_ = other.changed_ = {0, 0};  // each now holds another text
+}
+
+void TextBuffer::noteChanged(std::size_t first, std::size_t keptAtEnd) {
+  changed_.first = std::min(changed_.first, first);
+  changed_.keptAtEnd = std::min(changed_.keptAtEnd, keptAtEnd);
 }
 
 std::string TextBuffer::slice(std::size_t pos, std::size_t len) const {
@@ -103,6 +109,7 @@ void TextBuffer::insertWritten(std::size_t pos, std::size_t n, const std::vector
   gapStart_ += n;
 
   const std::size_t line = lineOf(pos);
+  noteChanged(line, starts_.size() - 1 - line);
   for (auto it = starts_.begin() + static_cast<std::ptrdiff_t>(line) + 1; it != starts_.end(); ++it) *it += n;
   if (breaks != 0) {
     auto at = starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(line) + 1, breaks, 0);
@@ -130,6 +137,7 @@ void TextBuffer::erase(std::size_t pos, std::size_t n) {
   // Lines that began inside the erased bytes go; later ones move back.
   const auto from = std::upper_bound(starts_.begin(), starts_.end(), pos);
   const auto to = std::upper_bound(from, starts_.end(), pos + n);
+  noteChanged(static_cast<std::size_t>(from - starts_.begin()) - 1, static_cast<std::size_t>(starts_.end() - to));
   const auto kept = starts_.erase(from, to);
   for (auto it = kept; it != starts_.end(); ++it) *it -= n;
   const std::size_t line = lineOf(pos);  // joined with the next when a line end went
@@ -153,4 +161,5 @@ void TextBuffer::clear() {
   capacity_ = gapStart_ = gapEnd_ = 0;
   std::vector<std::size_t>{0}.swap(starts_);
   longest_ = 0;
+  changed_ = {0, 0};
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TextBuffer {
@@ -43,6 +44,15 @@ class TextBuffer {
   // At least the length of the longest line in bytes (an erase does not shrink it).
   std::size_t longestLine() const { return longest_; }
 
+  // The lines changed since the last take: the lines before first and the last keptAtEnd lines are
+  // the same as then (the latter maybe moved). Nothing changed when first is npos.
+  struct ChangedLines {
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    std::size_t first = npos;
+    std::size_t keptAtEnd = npos;
+  };
+  ChangedLines takeChangedLines() { return std::exchange(changed_, ChangedLines{}); }
+
   // bytes must hold "\n" as their only line end. Fails as a whole: when memory runs short it throws
   // std::bad_alloc and the text stays as it was.
   void insert(std::size_t pos, const char* bytes, std::size_t n);
@@ -64,6 +74,7 @@ class TextBuffer {
  private:
   void moveGap(std::size_t pos);
   void releaseMemory() noexcept;
+  void noteChanged(std::size_t first, std::size_t keptAtEnd);
   struct Free {
     void operator()(char* p) const { std::free(p); }
   };
@@ -73,4 +84,5 @@ class TextBuffer {
   std::size_t gapEnd_ = 0;
   std::vector<std::size_t> starts_{0};
   std::size_t longest_ = 0;
+  ChangedLines changed_;
 };

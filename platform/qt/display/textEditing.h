@@ -19,6 +19,7 @@ class TextEditing {
   std::size_t selectionStart() const { return cursor_ < anchor_ ? cursor_ : anchor_; }
   std::size_t selectionEnd() const { return cursor_ < anchor_ ? anchor_ : cursor_; }
   bool isChanged() const { return changed_; }
+  TextBuffer::ChangedLines takeChangedLines() { return text_.takeChangedLines(); }
   void resetChanged() { changed_ = false; }
   // Goes up with every change of the text.
   std::uint64_t revision() const { return revision_; }

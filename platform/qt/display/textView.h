@@ -1,7 +1,8 @@
 // The display's widget: shows and edits a TextEditing. Only what is on screen is laid out (Qt's
 // QTextLayout); a line longer than a few thousand bytes is laid out in stretches, only those on
-// screen. The vertical scroll bar counts lines; with word wrap the top may stand inside a line, and
-// for a text of not too many lines the scroll bar counts its rows as estimated from line lengths.
+// screen, and the layouts are kept for the lines around the view only. The vertical scroll bar
+// counts lines; with word wrap the top may stand inside a line, and for a text of not too many lines
+// the scroll bar counts its rows as estimated from line lengths.
 // Its members are defined by concern in textView.cpp and textViewLayout, -Scroll, -Paint,
 // -Clipboard and -Input.cpp. Private to the layer.
 #pragma once
@@ -20,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/qt/display/rowEstimate.h"
 #include "platform/qt/display/textEditing.h"
 
 class TextView : public QAbstractScrollArea {
@@ -68,6 +70,8 @@ class TextView : public QAbstractScrollArea {
   }
   // How the user is told that there was not enough memory.
   void setNoMemoryTeller(std::function<void()> tell) { tellNoMemory_ = std::move(tell); }
+  // How many lines' layouts the view holds now, summed over its caches by line (for tests).
+  std::size_t cachedLineLayouts() const { return stretchStarts_.size() + stretchOffsets_.size(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -118,6 +122,9 @@ class TextView : public QAbstractScrollArea {
   // Layout (textViewLayout.cpp).
   int rowHeight() const;
   void forgetLayout();
+  // Drops the layouts of lines far from the view, so that scrolling through the text keeps memory
+  // bounded.
+  void trimLayout();
   const std::vector<std::size_t>& stretchStarts(std::size_t line);
   Stretch& stretch(std::size_t line, std::size_t index);
   int unitOf(const Stretch& s, std::size_t pos) const;
@@ -138,8 +145,8 @@ class TextView : public QAbstractScrollArea {
   // Scrolling (textViewScroll.cpp).
   int visibleRows() const;
   bool scrollsByRows() const;
-  std::size_t estimatedRows(std::size_t bytes) const;
-  const std::vector<std::size_t>& rowStarts();
+  // When scrolling by rows: the estimate brought up to date with the text, the width and the font.
+  const RowEstimate& rowEstimate();
   std::size_t scrollValueOf(const Row& top);
   Row topOfScrollValue(std::size_t value);
   void clampTop();
@@ -188,5 +195,5 @@ class TextView : public QAbstractScrollArea {
   std::map<std::pair<std::size_t, std::size_t>, std::unique_ptr<Stretch>> stretches_;
   std::map<std::size_t, std::vector<std::size_t>> stretchStarts_;
   std::map<std::size_t, std::vector<qreal>> stretchOffsets_;
-  std::vector<std::size_t> rowStarts_;  // when scrolling by rows: each line's first row, then the total
+  RowEstimate rowEstimate_;
 };

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::size_t stretchBytes = 4096;  // a longer line is laid out in stretches of about this
 constexpr std::size_t maxStretches = 1024;  // laid-out stretches kept at most
+constexpr std::size_t linesKeptAround = 256;  // lines above and below the view whose layout is kept
 
 }  // namespace
 
@@ -24,7 +25,23 @@ void TextView::forgetLayout() {
   stretches_.clear();
   stretchStarts_.clear();
   stretchOffsets_.clear();
-  rowStarts_.clear();
+}
+
+void TextView::trimLayout() {
+  if (stretches_.size() > maxStretches) stretches_.clear();
+  const std::size_t window = 2 * linesKeptAround + static_cast<std::size_t>(visibleRows());
+  // Trimmed only once twice the window is held, so that each trim pays for many lines scrolled.
+  if (std::max(stretchStarts_.size(), stretchOffsets_.size()) <= 2 * window) return;
+  const std::size_t from = top_.line > linesKeptAround ? top_.line - linesKeptAround : 0;
+  const std::size_t to = from + window;  // the first line not kept
+  auto trim = [&](auto& byLine) {
+    byLine.erase(byLine.begin(), byLine.lower_bound(from));
+    byLine.erase(byLine.lower_bound(to), byLine.end());
+  };
+  trim(stretchStarts_);
+  trim(stretchOffsets_);
+  stretches_.erase(stretches_.begin(), stretches_.lower_bound({from, 0}));
+  stretches_.erase(stretches_.lower_bound({to, 0}), stretches_.end());
 }
 
 const std::vector<std::size_t>& TextView::stretchStarts(std::size_t line) {
@@ -128,7 +145,7 @@ TextView::Row TextView::rowOf(std::size_t pos) {
 }
 
 std::vector<TextView::Placed> TextView::placed() {
-  if (stretches_.size() > maxStretches) stretches_.clear();
+  trimLayout();
   clampTop();
   std::vector<Placed> out;
   const qreal height = viewport()->height();

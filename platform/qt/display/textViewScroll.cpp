@@ -18,41 +18,35 @@ int TextView::visibleRows() const { return std::max(1, viewport()->height() / ro
 
 bool TextView::scrollsByRows() const { return wrap_ && edit_.text().lineCount() <= maxLinesScrolledByRows; }
 
-std::size_t TextView::estimatedRows(std::size_t bytes) const {
-  const qreal perRow = std::max<qreal>(1, (viewport()->width() - 2 * margin) / QFontMetricsF(font()).averageCharWidth());
-  return std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(static_cast<qreal>(bytes) / perRow)));
-}
-
-const std::vector<std::size_t>& TextView::rowStarts() {
-  if (!rowStarts_.empty()) return rowStarts_;
-  const TextBuffer& text = edit_.text();
-  rowStarts_.reserve(text.lineCount() + 1);
-  std::size_t rows = 0;
-  for (std::size_t line = 0; line < text.lineCount(); ++line) {
-    rowStarts_.push_back(rows);
-    rows += estimatedRows(text.lineEnd(line) - text.lineStart(line));
+const RowEstimate& TextView::rowEstimate() {
+  const double charsPerRow = (viewport()->width() - 2 * margin) / QFontMetricsF(font()).averageCharWidth();
+  if (rowEstimate_.empty() || std::max(1.0, charsPerRow) != rowEstimate_.charsPerRow()) {
+    edit_.takeChangedLines();
+    rowEstimate_.build(edit_.text(), charsPerRow);
+  } else {
+    rowEstimate_.update(edit_.text(), edit_.takeChangedLines());
   }
-  rowStarts_.push_back(rows);
-  return rowStarts_;
+  return rowEstimate_;
 }
 
 std::size_t TextView::scrollValueOf(const Row& top) {
-  rowStarts();
-  std::size_t value = rowStarts_[top.line];
+  const RowEstimate& rows = rowEstimate();
+  const TextBuffer& text = edit_.text();
+  const std::size_t before = rows.rowsBefore(text, top.line);
+  std::size_t value = before;
   const std::vector<std::size_t>& starts = stretchStarts(top.line);
-  for (std::size_t i = 0; i < top.stretch; ++i) value += estimatedRows(starts[i + 1] - starts[i]);
-  return std::min(value + static_cast<std::size_t>(top.row), rowStarts_[top.line + 1] - 1);
+  for (std::size_t i = 0; i < top.stretch; ++i) value += rows.rowsOf(starts[i + 1] - starts[i]);
+  return std::min(value + static_cast<std::size_t>(top.row), before + rows.rowsOfLine(text, top.line) - 1);
 }
 
 TextView::Row TextView::topOfScrollValue(std::size_t value) {
-  rowStarts();
-  const auto next = std::upper_bound(rowStarts_.begin(), rowStarts_.end() - 1, value);
-  const std::size_t line = static_cast<std::size_t>(next - rowStarts_.begin()) - 1;
-  std::size_t rows = value - rowStarts_[line];
+  const RowEstimate& estimate = rowEstimate();
+  const auto [line, before] = estimate.lineOfRow(edit_.text(), value);
+  std::size_t rows = value - before;
   const std::vector<std::size_t>& starts = stretchStarts(line);
   std::size_t index = 0;
   for (; index + 1 < starts.size(); ++index) {
-    const std::size_t here = estimatedRows(starts[index + 1] - starts[index]);
+    const std::size_t here = estimate.rowsOf(starts[index + 1] - starts[index]);
     if (rows < here) break;
     rows -= here;
   }
