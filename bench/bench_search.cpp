@@ -17,8 +17,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/SearchWindow.h"
@@ -124,6 +126,24 @@ void applyCase(const Case& c) {
   stopRequested = 0;
 }
 
+// Calls lookAtEnd after every call that another thread posts to the application object.
+class EndWatch : public QObject {
+ public:
+  explicit EndWatch(std::function<void()> lookAtEnd) : lookAtEnd_(std::move(lookAtEnd)) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~EndWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall) {
+      QTimer::singleShot(0, this, lookAtEnd_);  // runs once the call is done
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> lookAtEnd_;
+};
+
 // The search as the user starts it: the job on its worker thread, the window showing the report.
 double timeJob(SearchWindow& window, const Case& c) {
   applyCase(c);
@@ -133,15 +153,25 @@ double timeJob(SearchWindow& window, const Case& c) {
   window.menuBar.enableItem(MI_STOP, true);
   searchRunning = 1;
   startSearchThread(&window);
-  // The event loop waits for events as the program's own does, and looks at the job's end now and then.
+  // The event loop waits for events as the program's own does. The job ends when its last call
+  // into the window, which takes Stop away, is done: each of its calls comes as a posted call, and
+  // right after each the menus are looked at, so no polling interval adds to the time.
   QEventLoop loop;
-  QTimer check;
-  QObject::connect(&check, &QTimer::timeout, [&] {
-    if (window.menuBar.isItemEnabled(MI_START) && IThread::runningCount() == 0) loop.quit();
-  });
-  check.start(2);
+  double seconds = 0;
+  const auto lookAtEnd = [&] {
+    if (seconds == 0 && window.menuBar.isItemEnabled(MI_START) && !window.menuBar.isItemEnabled(MI_STOP)) {
+      seconds = secondsSince(start);
+      loop.quit();
+    }
+  };
+  EndWatch watch(lookAtEnd);
+  QTimer fallback;  // should a call come some other way
+  QObject::connect(&fallback, &QTimer::timeout, lookAtEnd);
+  fallback.start(50);
   loop.exec();
-  return secondsSince(start);
+  // The worker thread lets go of the job after that; the next run starts without it.
+  while (IThread::runningCount() != 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  return seconds;
 }
 
 // The engine's part alone: walk and scan into a report file, on this thread.
@@ -166,11 +196,17 @@ void runCase(SearchWindow& window, const Case& c, const fs::path& scratch, int r
   std::size_t rgBytes = 0;
   timeGrep(c, &grepBytes);  // the page cache holds the tree for all
   std::vector<double> job, engine, grep, rg;
+  // The tools take turns, and each round begins with the next one, so none always follows the same
+  // other or meets the machine at the same point of a round.
+  const std::function<void()> runs[] = {
+      [&] { job.push_back(timeJob(window, c)); },
+      [&] { grep.push_back(timeGrep(c, &grepBytes)); },
+      [&] { rg.push_back(timeRipgrep(c, &rgBytes)); },
+      [&] { engine.push_back(timeEngine(window, c, scratch / "engine-report")); },
+  };
+  constexpr int toolCount = static_cast<int>(std::size(runs));
   for (int i = 0; i < repeats; ++i) {
-    job.push_back(timeJob(window, c));
-    grep.push_back(timeGrep(c, &grepBytes));
-    rg.push_back(timeRipgrep(c, &rgBytes));
-    engine.push_back(timeEngine(window, c, scratch / "engine-report"));
+    for (int t = 0; t < toolCount; ++t) runs[(i + t) % toolCount]();
   }
   const double reportBytes = static_cast<double>(fs::file_size(scratch / "engine-report"));
   std::remove((scratch / "engine-report").c_str());

@@ -7,6 +7,7 @@
 #include "engine/directoryWalk.h"
 #include "engine/pattern.h"
 #include "engine/searchDriver.h"
+#include "platform/dosfind.h"
 #include "platform/textfile.h"
 
 std::int32_t filesSearched = 0;
@@ -284,7 +285,8 @@ void scanFile(SearchWindow* window, const char* fullPath) {
   }
 
   fileReported = 0;
-  inputFile = textOpen(fullPath, "r");
+  // The name in the directory that the walk holds open: the kernel need not walk the path again.
+  inputFile = DosOpenEntry(&findBuffer);
   if (inputFile != nullptr && !isListedFile(inputFile)) {
     textClose(inputFile);
     inputFile = nullptr;

@@ -213,6 +213,7 @@ const dirent64* readEntry(Search& search) {
 // The next entry of the search that matches its mask and attributes, into buffer.
 APIRET nextEntry(Search& search, FILEFINDBUF3* buffer) {
   const int dirFd = search.fd;
+  buffer->search = static_cast<HDIR>(&search - searches) + 1;
   struct stat status;
   while (search.dotsLeft > 0) {
     const char* name = search.dotsLeft-- == 2 ? "." : "..";
@@ -251,7 +252,6 @@ APIRET nextEntry(Search& search, FILEFINDBUF3* buffer) {
         buffer->identity = {static_cast<std::uint64_t>(search.directoryStatus.st_dev),
                             static_cast<std::uint64_t>(entry->d_ino), true};
       }
-      buffer->search = static_cast<HDIR>(&search - searches) + 1;
       return NO_ERROR;
     }
     // A link is followed at once: only one that leads to a regular file comes back.
@@ -416,6 +416,21 @@ APIRET DosReadEntryStatus(FILEFINDBUF3* buffer) {
   if (!S_ISREG(status.st_mode)) return ERROR_FILE_NOT_FOUND;
   fillStatus(buffer, status);
   return NO_ERROR;
+}
+
+TextFile* DosOpenEntry(const FILEFINDBUF3* buffer) {
+  int directory;
+  {
+    std::lock_guard<std::mutex> lock(tableMutex);
+    const Search* search = searchOf(buffer->search);
+    if (search == nullptr) {
+      errno = EBADF;
+      return nullptr;
+    }
+    directory = search->fd;
+  }
+  // Opened outside the lock: only this search's own caller closes it.
+  return textOpenIn(directory, buffer->achName, "r");
 }
 
 void DosTakeEntryStatus(FILEFINDBUF3* buffer, const FileStatusAtOpen& opened) {

@@ -74,7 +74,7 @@ struct FILEFINDBUF3 {
   char achName[256];
   FileIdentity identity;  // the directory itself; for a file, the file a link leads to
   bool statusRead;  // false: dates, size and read-only bit not read yet (FIL_NAMES, FIL_LISTED)
-  HDIR search;  // where statusRead is false: the search that returned the entry
+  HDIR search;  // the search that returned the entry
 };
 
 // spec: a directory path, "/" and a wild-card mask ("*" any run, "?" one character,
@@ -95,6 +95,10 @@ APIRET DosFindClose(HDIR handle);
 // the code of the failure (ERROR_FILE_NOT_FOUND when the name no longer leads to a regular file).
 // An entry whose status is read is left as it is.
 APIRET DosReadEntryStatus(FILEFINDBUF3* buffer);
+// The file of an entry that a search still open returned, opened for reading as textOpen opens
+// it: the entry's name in the directory that the search holds open, whatever the directory's path
+// leads to by now. Null when the search is closed (errno EBADF) or the open fails (errno tells why).
+TextFile* DosOpenEntry(const FILEFINDBUF3* buffer);
 // An entry whose status is not read yet gets it from the file that it names, opened.
 void DosTakeEntryStatus(FILEFINDBUF3* buffer, const FileStatusAtOpen& opened);
 

@@ -206,7 +206,9 @@ bool isKernelFile(int fd) {
 
 }  // namespace
 
-TextFile* textOpen(const char* path, const char* mode) {
+TextFile* textOpen(const char* path, const char* mode) { return textOpenIn(AT_FDCWD, path, mode); }
+
+TextFile* textOpenIn(int directory, const char* path, const char* mode) {
   int flags;
   if (std::strcmp(mode, "r") == 0) {
     flags = O_RDONLY | O_CLOEXEC;
@@ -218,7 +220,7 @@ TextFile* textOpen(const char* path, const char* mode) {
   }
   // O_NONBLOCK: opening a fifo would wait for its other end, and a read of a file such as the
   // kernel's message log would wait for new data. A reader keeps it; a writer clears it.
-  const int fd = open(path, flags | O_NONBLOCK, 0666);
+  const int fd = openat(directory, path, flags | O_NONBLOCK, 0666);
   if (fd < 0) return nullptr;
   return textOpenDescriptor(fd, (flags & O_WRONLY) != 0);
 }

@@ -17,6 +17,8 @@ constexpr std::size_t textBufferSize = 64 * 1024;
 // Both take regular files only: a fifo, a device or a directory is refused at once instead of
 // blocking the open or the reads. Returns null on failure (errno tells why).
 TextFile* textOpen(const char* path, const char* mode);
+// As textOpen, with a relative path taken from the open directory descriptor directory.
+TextFile* textOpenIn(int directory, const char* path, const char* mode);
 // A stream on an open descriptor of a regular file, which it then owns; null (the descriptor closed)
 // on failure.
 TextFile* textOpenDescriptor(int descriptor, bool writing);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -397,6 +398,52 @@ std::string describe(const FILEFINDBUF3& e) {
 
 // A listed entry's status read later, or taken from the opened file, is the status a standard
 // search gives, for plain, read-only and hidden files and a link to a file.
+std::string textOf(TextFile* file) {
+  std::string text;
+  char buffer[64];
+  for (std::size_t got; (got = textRead(file, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  textClose(file);
+  return text;
+}
+
+// The file that the search listed, in the directory it holds open, also when the directory's path
+// has come to lead to another directory with a file of that name; a link is followed as the listing
+// followed it.
+TEST(DosFind, AnEntryOpensInTheDirectoryListed) {
+  TempDir dir;
+  const std::string listed = dir / "listed";
+  std::filesystem::create_directory(listed);
+  writeFile(listed + "/a.txt", "listed\r\n");
+  std::filesystem::create_symlink("a.txt", listed + "/link");
+  for (const unsigned long level : {FIL_STANDARD, FIL_LISTED}) {
+    SCOPED_TRACE(level == FIL_STANDARD ? "standard" : "listed");
+    FILEFINDBUF3 entry;
+    HDIR handle = HDIR_CREATE;
+    unsigned long count = 1;
+    ASSERT_EQ(DosFindFirst((listed + "/*").c_str(), &handle, filePass, &entry, sizeof entry, &count, level),
+              NO_ERROR);
+    std::filesystem::rename(listed, dir / "moved");
+    std::filesystem::create_directory(listed);
+    writeFile(listed + "/a.txt", "elsewhere\n");
+    writeFile(listed + "/link", "elsewhere\n");
+    int seen = 0;
+    for (APIRET code = NO_ERROR; code == NO_ERROR; code = DosFindNext(handle, &entry, sizeof entry, &count)) {
+      SCOPED_TRACE(entry.achName);
+      TextFile* file = DosOpenEntry(&entry);
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(textOf(file), "listed\n");
+      ++seen;
+    }
+    EXPECT_EQ(seen, 2);
+    DosFindClose(handle);
+    errno = 0;
+    EXPECT_EQ(DosOpenEntry(&entry), nullptr) << "the search is closed";
+    EXPECT_EQ(errno, EBADF);
+    std::filesystem::remove_all(listed);
+    std::filesystem::rename(dir / "moved", listed);
+  }
+}
+
 TEST(DosFind, AListedEntryGetsTheStatusOfAStandardOne) {
   TempDir dir;
   writeFile(dir / "plain.txt", "12345");

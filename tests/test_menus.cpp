@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/IFrameWindow.h"
@@ -432,6 +433,70 @@ TEST_F(MainFrame, IconFromTheResources) {
   setFrameIcon(frame, ICON_ACTIVE);
   EXPECT_EQ(frame.iconId(), ICON_ACTIVE);
   EXPECT_FALSE(mainWindow()->windowIcon().isNull());
+}
+
+// Counts the calls posted to the application object, as a worker's window changes are.
+class PostedCalls : public QObject {
+ public:
+  PostedCalls() { QCoreApplication::instance()->installEventFilter(this); }
+  ~PostedCalls() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall) ++count;
+    return false;
+  }
+  int count = 0;
+};
+
+void setIconOnWorker(IFrameWindow& frame, unsigned long id) {
+  std::thread([&] { setFrameIcon(frame, id); }).join();
+}
+
+TEST_F(MainFrame, WorkerIconChangesThatChangeNothingPostNothing) {
+  ASSERT_EQ(frame.iconId(), ICON_MAIN);
+  PostedCalls posted;
+  for (int i = 0; i < 20; ++i) {
+    setIconOnWorker(frame, ICON_MAIN);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(posted.count, 0) << "the activity indicator sets the icon shown again and again";
+  setIconOnWorker(frame, ICON_ACTIVE);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(posted.count, 1);
+  EXPECT_EQ(frame.iconId(), ICON_ACTIVE);
+}
+
+// Each row: changes from the worker (W) and from the user-interface thread (U), no event handled
+// in between, then the icon shown once the posted changes have been carried out.
+TEST_F(MainFrame, WorkerIconChangesEndWithTheLastOneAsked) {
+  struct Step {
+    bool onWorker;
+    unsigned long icon;
+  };
+  struct Row {
+    std::vector<Step> steps;
+    unsigned long shown;
+  };
+  const Row rows[] = {
+      {{{true, ICON_ACTIVE}, {true, ICON_MAIN}}, ICON_MAIN},  // back to the icon shown while one is pending
+      {{{true, ICON_ACTIVE}, {false, ICON_MAIN}, {true, ICON_ACTIVE}}, ICON_ACTIVE},
+      {{{false, ICON_ACTIVE}, {true, ICON_MAIN}}, ICON_MAIN},
+      {{{true, ICON_ACTIVE}, {false, ICON_MAIN}}, ICON_MAIN},
+  };
+  for (const Row& row : rows) {
+    setFrameIcon(frame, ICON_MAIN);
+    std::string trace;
+    for (const Step& step : row.steps) {
+      if (step.onWorker) {
+        setIconOnWorker(frame, step.icon);
+      } else {
+        setFrameIcon(frame, step.icon);
+      }
+      trace += (step.onWorker ? "W" : "U") + std::to_string(step.icon) + " ";
+    }
+    EXPECT_EQ(frame.iconId(), row.shown) << trace;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.iconId(), row.shown) << trace;
+  }
 }
 
 TEST_F(MainFrame, ClosingTheFrameEndsTheMessageLoop) {

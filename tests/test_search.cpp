@@ -651,7 +651,8 @@ TEST(SearchReport, TheWalkNeverLeavesItsTree) {
 
 namespace {
 
-// A file whose path has come to lead out of the tree since the walk listed it is not read.
+// A file whose path has come to lead out of the tree since the walk listed it is read where the walk
+// listed it: the file outside is never read.
 TEST(SearchReport, AFileIsReadOnlyWhereTheWalkListedIt) {
   TempDir tree;
   TempDir outside;
@@ -676,8 +677,10 @@ TEST(SearchReport, AFileIsReadOnlyWhereTheWalkListedIt) {
   runSearchJob(&window);
   const std::string text = window.display.text().str();
   EXPECT_EQ(text.find("secret"), std::string::npos);
-  EXPECT_NE(text.find("Vesk: Unable to open " + root + "sub/inner/i"), std::string::npos);
-  EXPECT_NE(text.find("alpha in the tree"), std::string::npos);
+  EXPECT_EQ(text.find("Unable to open"), std::string::npos);
+  const std::size_t first = text.find("alpha in the tree");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(text.find("alpha in the tree", first + 1), std::string::npos) << "both files read";
 }
 
 }  // namespace

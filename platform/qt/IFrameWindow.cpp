@@ -53,10 +53,16 @@ const QIcon* iconResource(unsigned long id) {
   return &it->second;
 }
 
-// A worker's icon change is posted, not waited for; one still pending is replaced by the next. The
-// frames with a change pending, and the icon each is to get.
+// A worker's icon change is posted, not waited for; one still pending is replaced by the next. Each
+// frame's last icon asked for, by either thread, and whether a change of it is still pending: a
+// worker asking again for that icon posts nothing (the activity indicator asks for the icon shown
+// far more often than it changes it).
+struct IconRequest {
+  unsigned long id;
+  bool pending;
+};
 std::mutex pendingIconsMutex;
-std::map<const IFrameWindow*, unsigned long> pendingIcons;
+std::map<const IFrameWindow*, IconRequest> iconRequests;
 
 void applyIcon(const IFrameWindow* frame, unsigned long iconResourceId) {
   FrameWidget* w = frameWidgetOf(frame);
@@ -124,7 +130,7 @@ IFrameWindow::IFrameWindow(unsigned long resourceId, IWindow* parent, IWindow* o
 
 IFrameWindow::~IFrameWindow() {
   std::lock_guard<std::mutex> lock(pendingIconsMutex);
-  pendingIcons.erase(this);
+  iconRequests.erase(this);
 }
 
 IRectangle IFrameWindow::nextShellRect() {
@@ -172,15 +178,18 @@ IFrameWindow& IFrameWindow::setIcon(unsigned long iconResourceId) {
   if (onUserInterfaceThread()) {
     {
       std::lock_guard<std::mutex> lock(pendingIconsMutex);
-      pendingIcons.erase(this);  // this change comes after the pending one
+      iconRequests[this] = IconRequest{iconResourceId, false};  // this change comes after the pending one
     }
     applyIcon(this, iconResourceId);
     return *this;
   }
   {
     std::lock_guard<std::mutex> lock(pendingIconsMutex);
-    const bool posted = pendingIcons.count(this) != 0;
-    pendingIcons[this] = iconResourceId;
+    const auto known = iconRequests.find(this);
+    if (known != iconRequests.end() && known->second.id == iconResourceId) return *this;
+    IconRequest& request = iconRequests[this];
+    const bool posted = request.pending;
+    request = IconRequest{iconResourceId, true};
     if (posted) return *this;
   }
   QMetaObject::invokeMethod(
@@ -189,10 +198,10 @@ IFrameWindow& IFrameWindow::setIcon(unsigned long iconResourceId) {
         unsigned long id;
         {
           std::lock_guard<std::mutex> lock(pendingIconsMutex);
-          const auto it = pendingIcons.find(this);
-          if (it == pendingIcons.end()) return;  // the frame is gone, or set since on this thread
-          id = it->second;
-          pendingIcons.erase(it);
+          const auto it = iconRequests.find(this);
+          if (it == iconRequests.end() || !it->second.pending) return;  // the frame is gone, or set since here
+          id = it->second.id;
+          it->second.pending = false;
         }
         applyIcon(this, id);
       },
@@ -203,8 +212,8 @@ IFrameWindow& IFrameWindow::setIcon(unsigned long iconResourceId) {
 unsigned long IFrameWindow::iconId() const {
   {
     std::lock_guard<std::mutex> lock(pendingIconsMutex);
-    const auto it = pendingIcons.find(this);
-    if (it != pendingIcons.end()) return it->second;
+    const auto it = iconRequests.find(this);
+    if (it != iconRequests.end() && it->second.pending) return it->second.id;
   }
   return withWidget<FrameWidget>(this, [](FrameWidget* w) { return w->iconId; });
 }
