@@ -15,11 +15,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
-#include <exception>
 #include <thread>
 #include <vector>
 
