@@ -16,7 +16,7 @@ class PrintJob : public IThreadFn {
 
 // On the user-interface thread, with the display holding text and the menus of a job and the file
 // commands taken away: starts the printing on a new worker thread. When no thread can be had, gives
-// them back at once.
+// them back at once and says that there was not enough memory to print.
 void startPrintThread(SearchWindow* window);
 
 // The whole work of the worker: the display's text to the printer, a box naming the print command

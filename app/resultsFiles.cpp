@@ -63,21 +63,27 @@ void SearchWindow::saveResults() {
   if (!dialog.pressedOK()) return;
 
   unsigned long written = 0;
+  bool exported = false;
   if (dialog.returnCode() == 0) {
     const IString name = dialog.fileName(0);
     const int access = fileAccess(name);
-    if (!name.isEmpty() && access == 0) {
-      written = display.exportToFile(name.c_str(), IMultiLineEdit::cfText);
-    } else if (!name.isEmpty() && access == 1) {
+    if (!name.isEmpty() && access == 1) {
       const IMessageBox::Response answer =
           showMessageBox(resourceString(STR_OVERWRITE), IMessageBox::queryIcon | IMessageBox::yesNoButton);
       if (answer != IMessageBox::yes) return;  // abandoned: no error box
+    }
+    if (!name.isEmpty() && (access == 0 || access == 1)) {
       written = display.exportToFile(name.c_str(), IMultiLineEdit::cfText);
+      exported = true;
     }
   }
-  // One box for every failure: the dialog's, an empty name, a file that cannot be written, an export
-  // that wrote nothing.
-  if (written == 0) {
-    showMessageBox(resourceString(STR_WRITE_ERROR), IMessageBox::informationIcon | IMessageBox::okButton);
+  if (written != 0) return;
+  // An export short of memory has failed as a whole, so the user learns that the old file stands.
+  if (exported && display.lackedMemory()) {
+    showMessageBox(resourceString(STR_NO_MEMORY_SAVE), IMessageBox::warningIcon | IMessageBox::okButton);
+    return;
   }
+  // One box for every other failure: the dialog's, an empty name, a file that cannot be written, an
+  // export that wrote nothing.
+  showMessageBox(resourceString(STR_WRITE_ERROR), IMessageBox::informationIcon | IMessageBox::okButton);
 }

@@ -69,12 +69,14 @@ class IMultiLineEdit : public IWindow {
   // Short memory never ends the program: an import, an insertion, a paste, typing or an undo that
   // cannot get its memory changes nothing, and a box with this title and text says so.
   IMultiLineEdit& setNoMemoryBox(const IString& title, const IString& text);
-  // Whether the last import or insertion of the program's failed for want of memory.
+  // Whether the last import, insertion or export of the program's failed for want of memory (an
+  // export says nothing itself: its caller tells the user).
   bool lackedMemory() const;
   // The whole text with CR LF line ends, then one byte 0x1A. Returns the text bytes written; 0 when
   // the control is empty (nothing is opened) or the file cannot be written. The bytes go to a new
   // file that replaces an old one only once all are written, so a failed export leaves it whole.
-  // "PRN" is the printer.
+  // "PRN" is the printer. The text is taken out piece by piece and never held whole a second time;
+  // one that cannot get the little memory it needs writes nothing (lackedMemory tells).
   unsigned long exportToFile(const char* fileName, EOLFormat format = cfText);
 
   IMultiLineEdit& copy();

@@ -50,12 +50,13 @@ DetachedProcess startDetached(const std::string& program, const std::vector<std:
     if (options.inputPipe) close(input[0]), close(input[1]);
     return result;
   }
+  const int stdinFd = options.inputPipe ? input[0] : options.inputFile;
   if (options.ownChild) {
     const pid_t child = fork();
     if (child == 0) {
       close(status[0]);
       if (options.newSession) setsid();
-      runProgram(program.c_str(), argv.data(), input[0], status[1]);
+      runProgram(program.c_str(), argv.data(), stdinFd, status[1]);
     }
     close(status[1]);
     if (options.inputPipe) close(input[0]);
@@ -85,7 +86,7 @@ DetachedProcess startDetached(const std::string& program, const std::vector<std:
     close(status[0]);
     if (options.newSession) setsid();
     const pid_t grandchild = fork();
-    if (grandchild == 0) runProgram(program.c_str(), argv.data(), input[0], status[1]);
+    if (grandchild == 0) runProgram(program.c_str(), argv.data(), stdinFd, status[1]);
     const int pid = static_cast<int>(grandchild);
     writeAll(status[1], &pid, sizeof pid);
     _exit(grandchild < 0 ? 1 : 0);

@@ -10,6 +10,7 @@
 struct DetachedOptions {
   bool newSession = false;  // its own session id (setsid); not leading it, it can never get a terminal
   bool inputPipe = false;   // standard input on a new pipe instead of /dev/null
+  int inputFile = -1;       // without inputPipe: standard input on this descriptor (at its offset)
   bool ownChild = false;    // a child of ours instead: the caller must wait for it (and learns its exit)
 };
 

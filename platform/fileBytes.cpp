@@ -40,14 +40,14 @@ class InjectedFailure {
 InjectedFailure writeFailure;
 InjectedFailure readFailure;
 
-bool writeAllBytes(int fd, const std::string& bytes) {
+bool writeAllBytes(int fd, const char* bytes, std::size_t size) {
   if (writeFailure.take()) {
     errno = ENOSPC;
     return false;
   }
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n == 0) errno = EIO;  // nothing taken and no error told: the caller must still see one
     if (n <= 0) return false;
@@ -115,19 +115,17 @@ int reserveRoom(int fd, std::uint64_t size) {
   return error;
 }
 
-// Overwrites the file itself: only once the whole content is sure to fit, and cut to its new length
-// only after every byte is written, so a refusal leaves the old bytes as they were.
-int rewriteInPlace(const std::string& target, const std::string& bytes) {
+// The file itself, opened for a rewrite only once size bytes are sure to fit; -1 with errno set
+// otherwise, the old bytes as they were.
+int openInPlace(const std::string& target, std::uint64_t size) {
   const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return errno;
-  int error = reserveRoom(fd, bytes.size());
-  if (error == 0) {
-    const bool written = writeAllBytes(fd, bytes) && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
-                         fsync(fd) == 0;
-    error = written ? 0 : errno;
+  if (fd < 0) return -1;
+  if (const int error = reserveRoom(fd, size)) {
+    close(fd);
+    errno = error;
+    return -1;
   }
-  if (close(fd) != 0 && error == 0) error = errno;
-  return error;
+  return fd;
 }
 
 }  // namespace
@@ -240,6 +238,14 @@ int saveTarget(const std::string& path, std::string* target) {
 }
 
 int replaceFileWith(const std::string& path, const std::string& bytes) {
+  FileReplacement replacement;
+  int error = replacement.open(path, bytes.size());
+  if (error == 0) error = replacement.write(bytes.data(), bytes.size());
+  return error == 0 ? replacement.commit() : error;
+}
+
+int FileReplacement::open(const std::string& path, std::uint64_t size) {
+  abandon();
   // Writes replace the file a link names, not the link.
   std::string target;
   if (const int error = saveTarget(path, &target)) return error;
@@ -255,20 +261,52 @@ int replaceFileWith(const std::string& path, const std::string& bytes) {
   if (fd < 0) {
     const int error = errno;
     // A writable file in a directory that takes no new file: the only way left is in place.
-    if (exists && S_ISREG(old.st_mode) && (error == EACCES || error == EPERM)) return rewriteInPlace(target, bytes);
-    return error;
-  }
-  if (exists) {
-    // The new file stands in for the old one: same owner where we may give it (as root), same bits.
-    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-      // Not ours to give: the file becomes ours, as any new file would.
+    if (!exists || !S_ISREG(old.st_mode) || (error != EACCES && error != EPERM)) return error;
+    fd_ = openInPlace(target, size);
+    if (fd_ < 0) return errno;
+    temporary.clear();
+  } else {
+    fd_ = fd;
+    if (exists) {
+      // The new file stands in for the old one: same owner where we may give it (as root), same bits.
+      if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Not ours to give: the file becomes ours, as any new file would.
+      }
+      fchmod(fd, old.st_mode & 07777);
     }
-    fchmod(fd, old.st_mode & 07777);
   }
-  const bool written = writeAllBytes(fd, bytes) && fsync(fd) == 0;
-  int error = written ? 0 : errno;
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) unlink(temporary.c_str());
+  temporary_ = std::move(temporary);
+  target_ = std::move(target);
+  written_ = 0;
+  return 0;
+}
+
+int FileReplacement::write(const char* bytes, std::size_t n) {
+  if (fd_ < 0) return EBADF;
+  if (!writeAllBytes(fd_, bytes, n)) return errno;
+  written_ += n;
+  return 0;
+}
+
+int FileReplacement::commit() {
+  if (fd_ < 0) return EBADF;
+  // In place, cut to its new length only after every byte is written.
+  const bool cut = !temporary_.empty() || ftruncate(fd_, static_cast<off_t>(written_)) == 0;
+  int error = cut && fsync(fd_) == 0 ? 0 : errno;
+  if (close(fd_) != 0 && error == 0) error = errno;
+  fd_ = -1;
+  if (!temporary_.empty()) {
+    if (error == 0 && rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
+    if (error != 0) unlink(temporary_.c_str());
+    temporary_.clear();
+  }
   return error;
+}
+
+void FileReplacement::abandon() {
+  if (fd_ < 0) return;
+  close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+  temporary_.clear();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Reads the whole file at path into bytes. Only a regular file is read: it is opened without
@@ -47,14 +48,42 @@ long readSome(int fd, char* buffer, std::size_t n, std::size_t offset);
 // that would not fit leaves the old bytes as they were (ENOSPC, EFBIG). A temporary left behind by a
 // process that was killed mid-way is removed by the next replacement of the same file.
 // Returns 0, linkNotFollowed (nothing written), or the errno of the failure; the temporary is gone
-// either way.
+// either way. A FileReplacement written in one piece.
 int replaceFileWith(const std::string& path, const std::string& bytes);
+
+// replaceFileWith for a content that comes in pieces, so that it is never held whole: open with the
+// content's size, write the pieces in order, commit. Until the commit the old file is as it was;
+// abandoning (or dropping the object uncommitted) removes the new file. In place, the size given to
+// open is what is reserved and checked before a byte is touched, and each write goes straight into
+// the old file: a writer that may fail between pieces must get what it needs (memory, say) first.
+class FileReplacement {
+ public:
+  FileReplacement() = default;
+  ~FileReplacement() { abandon(); }
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // 0, linkNotFollowed (nothing opened, nothing written), or the errno of the failure.
+  int open(const std::string& path, std::uint64_t size);
+  // 0 or the errno of the failure; the replacement is then to be abandoned.
+  int write(const char* bytes, std::size_t n);
+  // Puts the file in place: flushed to disk, renamed over the old one (in place: cut to the bytes
+  // written). 0 or the errno of the failure, the old file then whole (in place: as far as written).
+  int commit();
+  void abandon();
+
+ private:
+  int fd_ = -1;
+  std::string temporary_;  // the new file's name; empty when the old file is rewritten in place
+  std::string target_;
+  std::uint64_t written_ = 0;
+};
 
 // 0 when the directory of path takes a new file beside it (one is made and removed again), else the
 // errno of the failure.
 int probeNewFileBeside(const std::string& path);
 
-// Tests only: from the n-th write from now (1 = the next) every write of replaceFileWith fails as a
+// Tests only: from the n-th write from now (1 = the next) every write of a replacement fails as a
 // full disk would; 0 disarms.
 void failFileWritesForTest(unsigned n);
 // Tests only: from the n-th readSome from now (1 = the next) every read fails as a failing disk

@@ -80,3 +80,5 @@ constexpr unsigned long STR_OVERWRITE = 2008;
 constexpr unsigned long STR_CONFIRM_STOP = 2010;
 constexpr unsigned long STR_NO_HELP = 2011;
 constexpr unsigned long STR_NO_MEMORY = 2012;
+constexpr unsigned long STR_NO_MEMORY_SAVE = 2013;
+constexpr unsigned long STR_NO_MEMORY_PRINT = 2014;

@@ -58,5 +58,7 @@ extern const StringResource programStrings[] = {
     {STR_CONFIRM_STOP, " Are you sure?\nPress YES to stop search\nPress NO to continue search"},
     {STR_NO_HELP, "Help file not found. Help is not available."},
     {STR_NO_MEMORY, "There was not enough memory to take in the text. The display is unchanged."},
+    {STR_NO_MEMORY_SAVE, "There was not enough memory to save the text. The file is unchanged."},
+    {STR_NO_MEMORY_PRINT, "There was not enough memory to print the text."},
 };
 extern const std::size_t programStringCount = std::size(programStrings);

@@ -3,6 +3,7 @@
 // About and Exit.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -257,6 +258,60 @@ TEST_F(CommandTest, PrintSendsTheResultsFileBytes) {
   EXPECT_TRUE(command(window, MI_PRINT));
   EXPECT_TRUE(waitUntil([&] { return readFile(printed).size() == 6; }));
   EXPECT_EQ(readFile(printed), std::string("ab\r\nc\x1a"));
+}
+
+// Short memory never ends the program: printing a big display in a child whose address space ends
+// far below a second copy of the text still prints all of it. With room for the printing thread and
+// little more it may fail, and with nothing left but a megabyte it does: then a box says why and the
+// display keeps its text.
+TEST_F(CommandTest, PrintingShortOfMemoryTakesNoSecondCopyOrSaysSo) {
+  const std::string printed = scratch / "printed";
+  ScopedEnv printer("VELDSPAR_PRINTER", "dd status=none of=" + printed);
+  const std::string text = numberedReport(std::size_t{96} << 20);
+  window.display.addAsLast(text.c_str());
+  constexpr int printedAll = 0, refused = 10, either = -2;
+  const struct {
+    const char* name;
+    std::size_t margin;
+    bool exhausted;  // all of the margin taken but a megabyte
+    int outcome;
+  } rows[] = {{"a quarter of the text's size to spare", std::size_t{24} << 20, false, printedAll},
+              {"room for the printing thread and little more", std::size_t{10} << 20, false, either},
+              {"a megabyte to spare", std::size_t{24} << 20, true, refused}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    remove(printed.c_str());
+    const int result = runInChild([&] {
+      alarm(60);
+      ModalAnswerer answerer("OK");
+      // Qt paints a big window with threads of its own, and one that cannot start leaves a paint
+      // waiting for ever: here the window is out of sight, only the box is painted.
+      window.hide();
+      pumpEventsFor(std::chrono::milliseconds(50));
+      if (!limitMemoryToUsePlus(row.margin)) return 2;
+      if (row.exhausted) takeMemoryLeftBut(std::size_t{1} << 20);
+      command(window, MI_PRINT);
+      const bool ended =
+          waitUntil([&] { return window.menuBar.isItemEnabled(MI_PRINT) && IThread::runningCount() == 0; });
+      const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+      setrlimit(RLIMIT_AS, &unlimited);
+      if (!ended) return 3;
+      if (window.display.text().str() != text) return 4;
+      if (answerer.seen().empty()) return printedAll;
+      return answerer.seen().size() == 1 && answerer.done() &&
+                     answerer.seen()[0].text == "There was not enough memory to print the text."
+                 ? refused
+                 : 5;
+    });
+    if (row.outcome != either) {
+      EXPECT_EQ(result, row.outcome);
+    }
+    if (result == printedAll) {
+      EXPECT_TRUE(readFile(printed) == asResultsFile(text)) << "the printer did not get the display's text";
+    } else {
+      EXPECT_EQ(result, refused);
+    }
+  }
 }
 
 // Regression: printing wrote to the spooler on the window's thread, so a spooler that did not read

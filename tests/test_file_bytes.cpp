@@ -163,6 +163,48 @@ TEST(ReplaceFileWith, AnInPlaceRewriteStartsOnlyWhenTheWholeContentFits) {
   }
 }
 
+// A replacement written in pieces: the old file stays as it was until the commit, and one abandoned
+// (or dropped) leaves it and no temporary. In place, the size declared at the start is what must fit:
+// one that cannot is refused before a byte of the old file is touched.
+TEST(FileReplacement, PiecesReplaceTheFileOnlyWhenCommitted) {
+  TempDir dir;
+  const std::string file = dir / "results";
+  writeFile(file, "old text");
+  {
+    FileReplacement replacement;
+    ASSERT_EQ(replacement.open(file, 8), 0);
+    EXPECT_EQ(replacement.write("new ", 4), 0);
+    EXPECT_EQ(readFile(file), "old text");
+    EXPECT_EQ(replacement.write("text", 4), 0);
+    EXPECT_EQ(replacement.commit(), 0);
+  }
+  EXPECT_EQ(readFile(file), "new text");
+  for (const bool abandoned : {true, false}) {
+    FileReplacement replacement;
+    ASSERT_EQ(replacement.open(file, 5), 0);
+    EXPECT_EQ(replacement.write("other", 5), 0);
+    if (abandoned) replacement.abandon();
+  }
+  EXPECT_EQ(readFile(file), "new text");
+  EXPECT_EQ(othersIn(dir.path(), "results"), std::vector<std::string>{});
+
+  const std::string old = numberedLines(10000, "old");
+  const std::string piece = numberedLines(1000, "new");
+  const int result = runCramped(Cramped::sizeLimit, old, [&](const std::string& cramped) {
+    FileReplacement tooLarge;
+    if (tooLarge.open(cramped, old.size() + 20 * piece.size()) != EFBIG) return 1;
+    if (readFile(cramped) != old) return 2;
+    FileReplacement fitting;
+    if (fitting.open(cramped, 3 * piece.size()) != 0) return 3;
+    for (int i = 0; i < 3; ++i) {
+      if (fitting.write(piece.data(), piece.size()) != 0) return 4;
+    }
+    if (fitting.commit() != 0) return 5;
+    return readFile(cramped) == piece + piece + piece ? 0 : 6;
+  });
+  EXPECT_EQ(result, 0);
+}
+
 // In a sticky directory that others may write, a link that neither the user nor the directory's
 // owner made is not followed: the save is refused and nothing is written anywhere. Every other link
 // leads the save to its file.

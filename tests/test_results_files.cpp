@@ -1,9 +1,9 @@
 // Results files: the bytes of Save As and Load, the outcomes of a save, the names the dialogs offer,
 // the title after a load, and a file the load cannot read.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
 
 #include <QAbstractItemView>
 #include <QFileDialog>
@@ -308,6 +308,62 @@ TEST(ResultsFiles, DialogsOfferTheLastLoadedFile) {
   }
   EXPECT_TRUE(exists(other));
   EXPECT_EQ(window.lastFile.str(), loaded);
+}
+
+// Short memory never ends the program: Save As over an old file, in a child whose address space
+// ends a little above what it uses once the dialog is up. With a margin far below the text's size the
+// save takes no second copy of the text and succeeds; with nothing left but a megabyte it fails as a
+// whole: the old file stays byte for byte, the display keeps its text, and a box says why.
+TEST(ResultsFiles, SaveAsShortOfMemoryWritesAllOrNothingAndSaysSo) {
+  TempDir dir;
+  const std::string file = dir / "saved.vsk";
+  const std::string old = "the old results\r\n\x1A";
+  const std::string text = numberedReport(std::size_t{96} << 20);
+  SearchWindow& window = mainWindow();
+  setDisplayText(window, text);
+  constexpr int saved = 0, refused = 10;
+  const struct {
+    const char* name;
+    std::size_t margin;
+    bool exhausted;  // all of the margin taken but a megabyte
+    int outcome;
+  } rows[] = {{"a quarter of the text's size to spare", std::size_t{24} << 20, false, saved},
+              {"a megabyte to spare", std::size_t{24} << 20, true, refused}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    writeFile(file, old);
+    const int result = runInChild([&] {
+      alarm(60);
+      ModalStep dialog = inFileDialog("Save", file);
+      bool limited = false;
+      ModalAnswerer answerer({{dialog.button,
+                               [&](QWidget* w) {
+                                 dialog.before(w);
+                                 limited = limitMemoryToUsePlus(row.margin);
+                                 if (row.exhausted) takeMemoryLeftBut(std::size_t{1} << 20);
+                               }},
+                              {"Yes"},
+                              {"OK"}});
+      window.saveResults();
+      const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+      setrlimit(RLIMIT_AS, &unlimited);
+      if (!limited) return 2;
+      if (window.display.text().str() != text) return 3;
+      const std::vector<std::string> boxes = boxTexts(answerer);
+      if (boxes == std::vector<std::string>{overwrite}) return saved;
+      const std::vector<std::string> noMemory = {
+          overwrite, "There was not enough memory to save the text. The file is unchanged."};
+      return boxes == noMemory && answerer.done() ? refused : 4;
+    });
+    EXPECT_EQ(result, row.outcome);
+    if (result == saved) {
+      EXPECT_TRUE(readFile(file) == asResultsFile(text)) << "the saved file is not the display's text";
+    } else {
+      EXPECT_EQ(readFile(file), old);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  }
+  window.display.removeAll();
 }
 
 // Where Save As can only rewrite the old file in place, a display that does not fit there is refused

@@ -1,7 +1,7 @@
 #include "platform/qt/printer.h"
 
 #include <fcntl.h>
-#include <poll.h>
+#include <stdlib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <strings.h>
@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -40,25 +39,6 @@ using Clock = std::chrono::steady_clock;
 int millisecondsLeft(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
-}
-
-// Writes bytes to the pipe until the deadline; false when the spooler stops reading or quits.
-bool writeUntil(int fd, const std::string& bytes, Clock::time_point deadline) {
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    pollfd ready{fd, POLLOUT, 0};
-    const int left = millisecondsLeft(deadline);
-    if (left == 0) return false;
-    const int n = poll(&ready, 1, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || (ready.revents & (POLLERR | POLLHUP)) != 0) return false;
-    const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (written <= 0) return false;
-    done += static_cast<std::size_t>(written);
-  }
-  return true;
 }
 
 // Waits for the spooler's exit until the deadline, then ends it by its id. True for a zero exit.
@@ -91,33 +71,32 @@ void setPrintTimeLimitForTest(unsigned long ms) { timeLimitForTest.store(ms); }
 
 bool isPrinterName(const char* fileName) { return fileName && strcasecmp(fileName, "PRN") == 0; }
 
-bool sendToPrinter(const std::string& bytes) {
+int openPrintFile() {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = tmp && *tmp ? tmp : "/tmp";
+  const int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  // A file system without unnamed files: a named one, unlinked at once.
+  std::string name = dir + "/veldspar-print-XXXXXX";
+  const int named = mkostemp(name.data(), O_CLOEXEC);
+  if (named >= 0) unlink(name.c_str());
+  return named;
+}
+
+bool sendToPrinter(int fd) {
   const unsigned long limit = timeLimitForTest.load() != 0 ? timeLimitForTest.load() : printTimeLimitMs;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limit);
   const std::vector<std::string> words = spoolerCommand();
   // Looked up here, as execvp would, since nothing but async-signal-safe calls may follow fork;
   // without PATH, the system's usual directories.
   const char* path = std::getenv("PATH");
   const std::string program =
       findProgramFile(words[0], path ? path : "/usr/bin:/bin", isExecutable).value_or(words[0]);
+  if (lseek(fd, 0, SEEK_SET) != 0) return false;
   DetachedOptions options;
-  options.inputPipe = true;
+  options.inputFile = fd;
   options.ownChild = true;  // its exit status tells whether printing worked
   options.newSession = true;  // leads its own process group, so the time limit can end all of it
   const DetachedProcess spooler = startDetached(program, words, options);
   if (!spooler.started) return false;
-  // A spooler that quits early must not end us with SIGPIPE: block it while writing and take back
-  // any that arrived.
-  sigset_t pipeSignal, previous;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-  const bool written = writeUntil(spooler.input, bytes, deadline);
-  close(spooler.input);
-  const timespec noWait{0, 0};
-  while (sigtimedwait(&pipeSignal, nullptr, &noWait) > 0) {
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  const bool exited = exitedWell(spooler.pid, written ? deadline : Clock::now());
-  return written && exited;
+  return exitedWell(spooler.pid, Clock::now() + std::chrono::milliseconds(limit));
 }

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <malloc.h>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -86,6 +87,10 @@ bool limitMemoryToUsePlus(std::size_t margin) {
   std::string line;
   while (std::getline(status, line)) {
     if (line.rfind("VmSize:", 0) != 0) continue;
+    // Threads started from now share the one heap: under a limit of address space, the arena that
+    // a new thread would reserve for itself (64 MB of it) could not be had, and its first
+    // allocation would fail although memory is left.
+    mallopt(M_ARENA_MAX, 1);
     const rlim_t used = std::stoull(line.substr(7)) * 1024;
     const rlimit limit{used + margin, RLIM_INFINITY};
     return setrlimit(RLIMIT_AS, &limit) == 0;
@@ -93,11 +98,58 @@ bool limitMemoryToUsePlus(std::size_t margin) {
   return false;
 }
 
+namespace {
+// Where the blocks taken stay reachable, so that the compiler cannot leave their allocation out.
+void* volatile takenForGood = nullptr;
+}  // namespace
+
+void takeMemoryLeftBut(std::size_t keep) {
+  void* const kept = std::malloc(keep);
+  // The blocks taken are chained through themselves: a list that grew would need memory.
+  void* taken = takenForGood;
+  for (std::size_t size = std::size_t{1} << 20; size >= sizeof(void*);) {
+    void* block = std::malloc(size);
+    if (!block) {
+      size /= 2;
+      continue;
+    }
+    *static_cast<void**>(block) = taken;
+    taken = block;
+  }
+  takenForGood = taken;
+  std::free(kept);
+}
+
+std::string numberedReport(std::size_t bytes) {
+  std::string text;
+  text.reserve(bytes + 64);
+  for (std::size_t i = 0; text.size() < bytes; ++i) text += "report line " + std::to_string(i) + " holds a match\n";
+  return text;
+}
+
+std::string asResultsFile(const std::string& text) {
+  std::string bytes;
+  bytes.reserve(text.size() + text.size() / 16 + 1);
+  for (const char c : text) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  return bytes + '\x1A';
+}
+
 int runInChild(const std::function<int()>& step) {
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid < 0) return -1;
-  if (pid == 0) _exit(step());
+  if (pid == 0) {
+    // An exception must end the child, never run the rest of the tests in it.
+    int code = 255;
+    try {
+      code = step();
+    } catch (...) {
+    }
+    _exit(code);
+  }
   int status = 0;
   if (waitpid(pid, &status, 0) < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -70,8 +70,17 @@ class FileSizeLimit {
 // From now on this process gets at most margin bytes of address space more than it uses now: for a
 // forked child, so that the window it inherits is built and only what follows runs short.
 bool limitMemoryToUsePlus(std::size_t margin);
+// Under such a limit: takes all the memory that is left, for good, but one block of keep bytes given
+// back, so that small requests are met and every bigger one fails.
+void takeMemoryLeftBut(std::size_t keep);
 
-// Runs step in a forked child. Returns the child's exit code (step's result), or -1 if it died.
+// A report of numbered lines, about bytes long, with "\n" line ends.
+std::string numberedReport(std::size_t bytes);
+// text as a results file holds it: every "\n" as CR LF, then the end mark 0x1A.
+std::string asResultsFile(const std::string& text);
+
+// Runs step in a forked child. Returns the child's exit code (step's result; 255 when it threw), or -1
+// if it died.
 int runInChild(const std::function<int()>& step);
 
 // Runs step in a forked child that has dropped to the user "nobody", so permission bits count even

@@ -9,17 +9,22 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "platform/IMessageBox.h"
+#include "platform/detachedProcess.h"
 #include "platform/fileBytes.h"
 #include "platform/qt/display/byteText.h"
 #include "platform/qt/displayFont.h"
@@ -162,25 +167,108 @@ void addAtEnd(TextView* view, std::string bytes, bool asNewLine) {
   if (added) view->textChanged(false);
 }
 
-// replaceFileWith; on the user-interface thread a big file is written, and its bytes given back, by
-// a thread of its own while the window goes on answering.
-int replaceAnswering(const char* fileName, std::string bytes) {
-  if (!onUserInterfaceThread() || bytes.size() <= pieceBytes) return replaceFileWith(fileName, bytes);
+// Commits a replacement; on the user-interface thread a big file is flushed to disk by a thread of
+// its own while the window goes on answering. That thread makes no call that needs memory: short of
+// it, a failure there could not be caught.
+int commitAnswering(FileReplacement& file, std::uint64_t size) {
+  if (!onUserInterfaceThread() || size <= pieceBytes) return file.commit();
   int result = 0;
-  QEventLoop loop;
-  std::thread writer;
+  std::atomic<bool> done{false};
+  std::optional<QEventLoop> loop;
+  std::optional<QTimer> poll;
+  std::thread committer;
   try {
-    writer = std::thread([&] {
-      result = replaceFileWith(fileName, bytes);
-      std::string().swap(bytes);
-      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    loop.emplace();
+    poll.emplace();
+    poll->setInterval(5);
+    QObject::connect(&*poll, &QTimer::timeout, &*loop, [&] {
+      if (done.load()) loop->quit();
     });
-  } catch (const std::system_error&) {
-    return replaceFileWith(fileName, bytes);
+    committer = std::thread([&] {
+      result = file.commit();
+      done.store(true);
+    });
+  } catch (const std::exception&) {  // no thread (system_error), or no memory for one (bad_alloc)
+    return file.commit();
   }
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  writer.join();
+  poll->start();
+  loop->exec(QEventLoop::ExcludeUserInputEvents);
+  committer.join();
   return result;
+}
+
+// Out in pieces of a megabyte: each is held twice, as the display has it and with its line ends.
+constexpr std::size_t exportPieceBytes = std::size_t{1} << 20;
+
+// The display's text copied out a piece at a time, its line ends as lineEnd, under a hold on the
+// display's input. Every buffer is got when it is made (std::bad_alloc, nothing held, when that
+// fails), so that nothing on the way runs short once a file is opened.
+class PieceExport {
+ public:
+  PieceExport(IMultiLineEdit* display, const char* lineEnd) : display_(display), lineEnd_(lineEnd), hold_(display) {
+    raw_.reserve(exportPieceBytes);
+    out_.reserve(2 * exportPieceBytes + 1);
+    total_ = withWidget<TextView>(display, [&](TextView* v) {
+      v->setProperty(lackedMemoryProperty, false);
+      hold_.take(v);
+      lineEnds_ = v->editing().text().lineCount() - 1;
+      return v->editing().text().size();
+    });
+  }
+  PieceExport(const PieceExport&) = delete;
+  PieceExport& operator=(const PieceExport&) = delete;
+
+  // The bytes of the text as written, the end mark not counted.
+  std::uint64_t textBytes() const { return total_ + (std::strcmp(lineEnd_, "\n") == 0 ? 0 : lineEnds_); }
+
+  // Hands the pieces to write(bytes, n), which returns false to stop, the end mark after the last;
+  // the window answers between two. False when write stopped it.
+  template <class Write>
+  bool copyOut(Write write) {
+    for (std::size_t offset = 0; offset < total_; offset += exportPieceBytes) {
+      if (offset > 0) answerBetweenPieces();
+      raw_.clear();
+      withWidget<TextView>(display_, [&](TextView* v) { v->editing().text().appendTo(raw_, offset, exportPieceBytes); });
+      out_.clear();
+      appendWithLineEnd(out_, raw_, lineEnd_);
+      if (offset + exportPieceBytes >= total_) out_ += '\x1A';
+      if (!write(out_.data(), out_.size())) return false;
+    }
+    return true;
+  }
+
+  void release() { hold_.release(); }
+
+ private:
+  IMultiLineEdit* display_;
+  const char* lineEnd_;
+  BusyHold hold_;
+  std::string raw_;
+  std::string out_;
+  std::size_t total_ = 0;
+  std::size_t lineEnds_ = 0;
+};
+
+// Prints the text: copied out into a file of its own first, so that the display takes input again
+// while the spooler runs.
+bool printText(PieceExport& text) {
+  const int fd = openPrintFile();
+  if (fd < 0) return false;
+  const bool copied = text.copyOut([fd](const char* bytes, std::size_t n) { return writeAll(fd, bytes, n); });
+  text.release();
+  const bool printed = copied && sendToPrinter(fd);
+  close(fd);
+  return printed;
+}
+
+// Saves the text: put in place only once every byte is written, so a failed save leaves an old file whole.
+bool saveText(PieceExport& text, const char* fileName) {
+  FileReplacement file;
+  const std::uint64_t size = text.textBytes() + 1;
+  if (file.open(fileName, size) != 0) return false;
+  const bool copied = text.copyOut([&](const char* bytes, std::size_t n) { return file.write(bytes, n) == 0; });
+  text.release();
+  return copied && commitAnswering(file, size) == 0;
 }
 
 }  // namespace
@@ -513,35 +601,23 @@ bool IMultiLineEdit::lackedMemory() const {
 }
 
 // Format 0 writes CR LF line ends; format 1 the text as the display holds it, with "\n". Copied
-// out of the display in pieces under a hold, which goes before the bytes are handed on: the display
-// takes input again while the disk or the spooler takes its time.
+// out of the display in pieces under a hold, which goes before the disk flushes the file or the
+// spooler runs: the display takes input again meanwhile. No whole copy of the text is ever made.
 unsigned long IMultiLineEdit::exportToFile(const char* fileName, EOLFormat format) {
-  const char* lineEnd = format == cfText ? "\r\n" : "\n";
-  std::size_t lines = 0;
-  BusyHold hold(this);
-  const std::size_t total = withWidget<TextView>(this, [&](TextView* v) {
-    hold.take(v);
-    lines = v->editing().text().lineCount();
-    return v->editing().text().size();
-  });
-  if (total == 0) return 0;  // nothing is opened for an empty display
-  auto pieceAt = [&](std::size_t offset, std::string& out) {
-    const std::string bytes =
-        withWidget<TextView>(this, [&](TextView* v) { return v->editing().text().slice(offset, pieceBytes); });
-    appendWithLineEnd(out, bytes, lineEnd);
-    if (offset + pieceBytes < total) answerBetweenPieces();
-  };
-
-  std::string bytes;
-  bytes.reserve(total + (format == cfText ? lines : 0) + 1);  // grown once: a copy of it all would stall
-  for (std::size_t offset = 0; offset < total; offset += pieceBytes) pieceAt(offset, bytes);
-  hold.release();
-  const std::size_t textBytes = bytes.size();
-  bytes += '\x1A';
-  if (isPrinterName(fileName)) return sendToPrinter(bytes) ? static_cast<unsigned long>(textBytes) : 0;
-  // Put in place only once every byte is written: a failed save leaves an old file whole.
-  if (fileName == nullptr || replaceAnswering(fileName, std::move(bytes)) != 0) return 0;
-  return static_cast<unsigned long>(textBytes);
+  if (fileName == nullptr) return 0;
+  try {
+    PieceExport text(this, format == cfText ? "\r\n" : "\n");
+    if (text.textBytes() == 0) return 0;  // nothing is opened for an empty display
+    const bool written = isPrinterName(fileName) ? printText(text) : saveText(text, fileName);
+    return written ? static_cast<unsigned long>(text.textBytes()) : 0;
+  } catch (const std::bad_alloc&) {
+    try {
+      withWidget<TextView>(this, [](TextView* v) { v->setProperty(lackedMemoryProperty, true); });
+    } catch (const std::bad_alloc&) {
+      // not even for that: the caller sees a failure all the same
+    }
+    return 0;
+  }
 }
 
 IMultiLineEdit& IMultiLineEdit::copy() {
