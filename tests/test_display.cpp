@@ -186,9 +186,8 @@ TEST_F(Display, WindowAnswersDuringABigImportAndExport) {
   EXPECT_EQ(readFile(dir / "saved"), text + "\x1A");
 }
 
-// From a worker, the report goes in piece by piece, each piece in a call of its own, so the window
-// sees it grow and answers in between.
-TEST_F(Display, WorkerImportGoesInPieceByPiece) {
+// From a worker, the report goes in while the window answers, and the window never shows a part of it.
+TEST_F(Display, WorkerImportLeavesTheWindowAnswering) {
   std::string file;
   while (file.size() < (std::size_t{16} << 20)) file += "a line of the report\r\n";
   writeFile(dir / "report", file + "\x1A");
@@ -206,7 +205,8 @@ TEST_F(Display, WorkerImportGoesInPieceByPiece) {
   worker.join();
   ASSERT_TRUE(done);
   EXPECT_EQ(display.numberOfLines(), lines);
-  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](unsigned long n) { return n > 0 && n < lines; }));
+  EXPECT_GT(std::count(seen.begin(), seen.end(), 0ul), 0) << "the window answered while the report went in";
+  EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [&](unsigned long n) { return n == 0 || n == lines; }));
 
   // The worker takes the whole text back the same way, in pieces that fit together.
   finished = false;
