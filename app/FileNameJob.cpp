@@ -1,6 +1,7 @@
 #include "app/FileNameJob.h"
 
 #include <exception>
+#include <new>
 
 #include "app/SearchWindow.h"
 #include "app/fileAccess.h"
@@ -9,6 +10,7 @@
 #include "platform/IApplication.h"
 #include "platform/IMenuBar.h"
 #include "platform/IMessageBox.h"
+#include "platform/IResourceLibrary.h"
 #include "platform/fileBytes.h"
 #include "platform/reportFile.h"
 #include "platform/textfile.h"
@@ -20,37 +22,7 @@ namespace {
 // Directories are not kept: "/" and "//" of comments and operators name one.
 bool isKeptWord(const IString& word) { return !word.isEmpty() && word.at(0) == '/' && namesExistingFile(word); }
 
-}  // namespace
-
-void FileNameJob::run() { runFileNameJob(window); }
-
-void startFileNameThread(SearchWindow* window) {
-  try {
-    // The temporary reference goes at the end of the statement: the thread holds the only one.
-    IThread thread(IReference<IThreadFn>(new FileNameJob(window)));
-    if (isMenuItemChecked(window->menuBar, MI_IDLE)) thread.setPriority(IApplication::idleTime, 0);
-  } catch (const std::exception&) {
-    // No job, no thread (IException, or no memory for the job): the collection never began.
-    restoreMenusOfNoJob(window);
-  }
-}
-
-void runFileNameJob(SearchWindow* window) {
-  holdDisplayRefresh(window->display);
-  const CollectionOutcome outcome = collectFileNames(window);
-  releaseDisplayRefresh(window->display, true);
-  if (outcome == CollectionOutcome::nothingFound) {
-    window->showMessageBox("No existing file names were found in the display. The display is unchanged.",
-                           IMessageBox::okButton | IMessageBox::informationIcon);
-  } else if (outcome == CollectionOutcome::writeFailed) {
-    window->showMessageBox(IString("The file names could not be written to ") + reportFileName +
-                               ". The display is unchanged.",
-                           IMessageBox::okButton | IMessageBox::warningIcon);
-  }
-  restoreMenusOfNoJob(window);
-}
-
-CollectionOutcome collectFileNames(SearchWindow* window) {
+CollectionOutcome collectInto(SearchWindow* window) {
   IMultiLineEdit& display = window->display;
   setDisplayCursorLine(display, 0);
   const unsigned long lines = display.numberOfLines();
@@ -95,4 +67,49 @@ CollectionOutcome collectFileNames(SearchWindow* window) {
   display.endUndoStep();
   if (!inserted && replacing) display.undo();  // short of memory: the report comes back
   return CollectionOutcome::replaced;
+}
+
+}  // namespace
+
+void FileNameJob::run() { runFileNameJob(window); }
+
+void startFileNameThread(SearchWindow* window) {
+  try {
+    // The temporary reference goes at the end of the statement: the thread holds the only one.
+    IThread thread(IReference<IThreadFn>(new FileNameJob(window)));
+    if (isMenuItemChecked(window->menuBar, MI_IDLE)) thread.setPriority(IApplication::idleTime, 0);
+  } catch (const std::exception&) {
+    // No job, no thread (IException, or no memory for the job): the collection never began.
+    restoreMenusOfNoJob(window);
+  }
+}
+
+void runFileNameJob(SearchWindow* window) {
+  holdDisplayRefresh(window->display);
+  const CollectionOutcome outcome = collectFileNames(window);
+  releaseDisplayRefresh(window->display, true);
+  if (outcome == CollectionOutcome::nothingFound) {
+    window->showMessageBox("No existing file names were found in the display. The display is unchanged.",
+                           IMessageBox::okButton | IMessageBox::informationIcon);
+  } else if (outcome == CollectionOutcome::noMemory) {
+    window->showMessageBox(applicationResources().loadString(STR_NO_MEMORY),
+                           IMessageBox::okButton | IMessageBox::warningIcon);
+  } else if (outcome == CollectionOutcome::writeFailed) {
+    window->showMessageBox(IString("The file names could not be written to ") + reportFileName +
+                               ". The display is unchanged.",
+                           IMessageBox::okButton | IMessageBox::warningIcon);
+  }
+  restoreMenusOfNoJob(window);
+}
+
+CollectionOutcome collectFileNames(SearchWindow* window) {
+  try {
+    return collectInto(window);
+  } catch (const std::bad_alloc&) {
+    // The display changes only once the whole list is read back: it is as it was.
+    if (reportFile != nullptr) textClose(reportFile);
+    reportFile = nullptr;
+    releaseReportFile();
+    return CollectionOutcome::noMemory;
+  }
 }

@@ -22,7 +22,8 @@ class FileNameJob : public IThreadFn {
 void startFileNameThread(SearchWindow* window);
 
 // The whole work of the worker thread: the collection with the display's repainting held, a message
-// box when nothing was found or the list could not be written, then the menus of no job running.
+// box when nothing was found, the list could not be written or memory ran short, then the menus of
+// no job running.
 void runFileNameJob(SearchWindow* window);
 
 enum class CollectionOutcome {
@@ -30,6 +31,7 @@ enum class CollectionOutcome {
   unchanged,     // fewer than five lines, or no report file could be created
   nothingFound,  // no word names a file: the display keeps its text
   writeFailed,   // the list could not be written or read back: the display keeps its text
+  noMemory,      // the text or the list did not fit in the memory left: the display keeps its text
 };
 
 // Lines 1 to n-1 of a display of n >= 5 lines: every word that begins with "/" and names an existing

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "app/FileNameJob.h"
+#include "support/fixtures.h"
 #include "support/modal.h"
 #include "support/searchRun.h"
 
@@ -131,6 +133,49 @@ TEST(FileNameCollection, ChangesTheDisplayOnlyWithAListAndAsOneUndoStep) {
     }
   }
   window.menuBar.uncheckItem(MI_KEEP_RESULTS);
+}
+
+// Regression: with the memory nearly used up, reading the list back (or copying the text out)
+// threw on the worker and ended the program. Whatever the margin, the collection either puts its
+// list in or leaves the display as it was with the box that says memory ran short. In forked
+// children whose address space ends a set margin above their use; the job's work runs on the
+// window's thread there, as a thread of its own would need memory to start.
+TEST(FileNameCollection, ShortMemoryLeavesTheDisplayAndSaysSo) {
+  TempDir tree;
+  TempDir work;
+  ScopedCurrentDir cwd(work.path());
+  writeFile(tree / "a", "x\n");
+  std::string report = "head\n";
+  const std::string line = "1: " + tree.path() + "/a\n";
+  while (report.size() < (std::size_t{24} << 20)) report += line;  // the list is as big as the text
+  SearchWindow& window = mainWindow();
+  setDisplayText(window, report);
+  const std::string noMemory = "There was not enough memory to take in the text. The display is unchanged.";
+  int boxes = 0;
+  for (std::size_t margin = std::size_t{12} << 20; margin <= (std::size_t{84} << 20); margin += std::size_t{18} << 20) {
+    SCOPED_TRACE(margin >> 20);
+    const int result = runInChild([&] {
+      alarm(60);
+      // Not painted: the painter's helper threads would find no memory to start and it would wait
+      // for them for ever.
+      window.hide();
+      ModalAnswerer answerer("OK");
+      if (!limitMemoryToUsePlus(margin)) return 2;
+      runFileNameJob(&window);  // the worker's whole work, here on the window's thread
+      const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+      setrlimit(RLIMIT_AS, &unlimited);
+      const std::vector<ModalSeen> seen = answerer.seen();
+      const bool unchanged = window.display.text().str() == report;
+      if (unchanged && seen.size() == 1 && seen[0].text == noMemory && seen[0].title == " Veldspar version 1.01") {
+        return 10;
+      }
+      return !unchanged && seen.empty() ? 0 : 4;
+    });
+    EXPECT_TRUE(result == 0 || result == 10) << result;
+    if (result == 10) ++boxes;
+    EXPECT_FALSE(exists(work / "__tmp__"));
+  }
+  EXPECT_GT(boxes, 0) << "some margin runs short";
 }
 
 TEST(FileNameCollection, AfterASearchListsExactlyTheReportedFiles) {

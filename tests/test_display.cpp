@@ -188,9 +188,8 @@ TEST_F(Display, WindowAnswersDuringABigImportAndExport) {
   EXPECT_EQ(readFile(dir / "saved"), text + "\x1A");
 }
 
-// From a worker, the report goes in piece by piece, each piece in a call of its own, so the window
-// sees it grow and answers in between.
-TEST_F(Display, WorkerImportGoesInPieceByPiece) {
+// From a worker, the report goes in while the window answers, and the window never shows a part of it.
+TEST_F(Display, WorkerImportLeavesTheWindowAnswering) {
   std::string file;
   while (file.size() < (std::size_t{16} << 20)) file += "a line of the report\r\n";
   writeFile(dir / "report", file + "\x1A");
@@ -208,7 +207,8 @@ TEST_F(Display, WorkerImportGoesInPieceByPiece) {
   worker.join();
   ASSERT_TRUE(done);
   EXPECT_EQ(display.numberOfLines(), lines);
-  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](unsigned long n) { return n > 0 && n < lines; }));
+  EXPECT_GT(std::count(seen.begin(), seen.end(), 0ul), 0) << "the window answered while the report went in";
+  EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [&](unsigned long n) { return n == 0 || n == lines; }));
 
   // The worker takes the whole text back the same way, in pieces that fit together.
   finished = false;
@@ -896,6 +896,18 @@ TEST_F(Display, WrappedScrollRangeAfterEditsIsTheOneOfTheTextAnew) {
       {"a letter over a selection of many lines", 100 * 60, 1100 * 60, Qt::Key_C, Qt::NoModifier, "c"},
       {"undo of that", 0, 0, Qt::Key_Z, Qt::ControlModifier, ""},
   };
+  auto expectRangeOfTheTextAnew = [&] {
+    IMultiLineEdit fresh{102, nullptr, nullptr};
+    TextView* freshView = editOf(fresh);
+    freshView->resize(300, 200);
+    fresh.show();
+    fresh.enableWordWrap(true);
+    fresh.addAsLast(display.text().str().c_str());
+    // Both with their scroll bars in place: each narrows the rows.
+    QCoreApplication::processEvents();
+    ASSERT_GT(freshView->verticalScrollBar()->maximum(), 200);
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), freshView->verticalScrollBar()->maximum());
+  };
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.name);
     if (edit.selectedTo) {
@@ -905,15 +917,14 @@ TEST_F(Display, WrappedScrollRangeAfterEditsIsTheOneOfTheTextAnew) {
     }
     QKeyEvent press(QEvent::KeyPress, edit.key, edit.modifiers, QString::fromUtf8(edit.typed));
     QApplication::sendEvent(view, &press);
-    IMultiLineEdit fresh{102, nullptr, nullptr};
-    TextView* freshView = editOf(fresh);
-    freshView->resize(300, 200);
-    fresh.show();
-    fresh.enableWordWrap(true);
-    fresh.addAsLast(display.text().str().c_str());
-    ASSERT_GT(freshView->verticalScrollBar()->maximum(), 200);
-    EXPECT_EQ(view->verticalScrollBar()->maximum(), freshView->verticalScrollBar()->maximum());
+    expectRangeOfTheTextAnew();
   }
+  SCOPED_TRACE("lines going in as a report or a loaded file does, in the middle");
+  display.setCursorPosition(300 * 60);
+  std::string lines;
+  for (int i = 0; i < 300; ++i) lines += std::string(static_cast<std::size_t>(i * 11 % 170), 'v') + "\r\n";
+  ASSERT_GT(display.insertBytes(lines + "x"), 0u);
+  expectRangeOfTheTextAnew();
 }
 
 TEST_F(Display, HoldingTheRefreshSuspendsPaintingUntilReleased) {

@@ -27,6 +27,7 @@
 #include "platform/detachedProcess.h"
 #include "platform/fileBytes.h"
 #include "platform/qt/display/byteText.h"
+#include "platform/qt/display/freshMemory.h"
 #include "platform/qt/displayFont.h"
 #include "platform/qt/events.h"
 #include "platform/qt/printer.h"
@@ -165,6 +166,30 @@ void addAtEnd(TextView* view, std::string bytes, bool asNewLine) {
     edit.insert(text.size(), bytes.data(), bytes.size());
   });
   if (added) view->textChanged(false);
+}
+
+// Runs work off the window's thread: on a worker, there and then; on the user-interface thread, on a
+// short-lived thread of its own while the window goes on answering (the user's input waits), or
+// here when no thread can be had.
+template <class Work>
+void awayFromWindow(Work work) {
+  if (!onUserInterfaceThread()) {
+    work();
+    return;
+  }
+  QEventLoop loop;
+  std::thread helper;
+  try {
+    helper = std::thread([&] {
+      work();
+      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+  } catch (const std::system_error&) {
+    work();
+    return;
+  }
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  helper.join();
 }
 
 // Commits a replacement; on the user-interface thread a big file is flushed to disk by a thread of
@@ -430,86 +455,107 @@ IMultiLineEdit& IMultiLineEdit::insertLineAtCursor(const char* text) {
 
 namespace {
 
-// Puts bytes that come in pieces in at the display's cursor, each piece one short call on the
-// user-interface thread, the window answering between two. A piece is written straight into the
-// text's room at the cursor (read from its file or copied), and its line ends are turned into "\n"
-// in place in the same pass that finds its line starts: no other copy is made. All of it is one
-// undo step; when memory runs short none of it stays and the user is told.
+// Puts bytes in at the display's cursor as one edit, the window's thread doing no more than the
+// bookkeeping. Its calls on that thread: room for all of the bytes is made (a room that grows goes to
+// the text's end first), text behind the cursor (results kept below a new report) moved out of its
+// way a few megabytes a call,
+// and at the end the bytes written there are taken in with their line index. Off that thread (on the
+// worker, or on a helper thread while the window answers) the room's memory is faulted in before the
+// text moves into it, and the bytes are written into the room with their line ends turned into "\n"
+// and their line starts found in the same pass. Meanwhile the display holds its input, no other
+// transfer begins, and nothing changes the text, so the room stays where it is; the window reads only
+// the text, never the room. When memory runs short none of it goes in and the user is told.
 class PieceInsertion {
  public:
-  PieceInsertion(IMultiLineEdit* display, std::size_t expected)
-      : display_(display), expected_(expected), hold_(display) {}
+  PieceInsertion(IMultiLineEdit* display, std::size_t expected) : display_(display), expected_(expected) {}
   PieceInsertion(const PieceInsertion&) = delete;
   PieceInsertion& operator=(const PieceInsertion&) = delete;
 
-  // fill writes at most most bytes at the pointer it is given and returns how many of them go in, or
-  // -1 when they cannot be had. False when fill failed or memory ran short: then stop, and finish.
+  // fill writes at most expected bytes at the room it is given, their line starts after the 0 that
+  // starts are given, and returns how many bytes go in, or -1 when they cannot be had; it runs off the
+  // window's thread. True when they went in.
   template <class Fill>
-  bool add(std::size_t most, Fill fill) {
-    if (started_) answerBetweenPieces();
-    if (!started_ && !start()) return false;
-    return withWidget<TextView>(display_, [&](TextView* v) {
-      bool filled = true;
-      const bool inserted = v->whileMemoryLasts([&] {
-        TextEditing& edit = v->editing();
-        char* const room = edit.roomAt(edit.cursor(), most);
-        const long n = fill(room);
-        if (n < 0) {
-          filled = false;
-          return;
-        }
-        breaks_.clear();
-        const std::size_t kept = toLineFeedsInPlace(room, static_cast<std::size_t>(n), afterCR_, &breaks_);
-        edit.insertWritten(edit.cursor(), kept, &breaks_);
+  bool insert(Fill fill) {
+    BusyHold hold(display_);
+    char* room = nullptr;
+    std::size_t roomBytes = 0;
+    if (!begin(hold)) return finish(hold, [](TextEditing&) { return false; });
+    bool growing = true;
+    while (growing) {
+      growing = withWidget<TextView>(display_, [&](TextView* v) {
+        bool grown = false;
+        lackedMemory_ = !v->whileMemoryLasts([&] { grown = v->editing().growRoom(expected_, pieceBytes); });
+        room = text_->spareRoom();
+        roomBytes = text_->spareBytes();
+        return !grown && !lackedMemory_;
       });
-      if (!inserted) lackedMemory_ = true;
-      if (inserted && filled) v->textChanged(false);
-      return inserted && filled;
+      if (growing) answerBetweenPieces();
+    }
+    if (lackedMemory_) return finish(hold, [](TextEditing&) { return false; });
+    awayFromWindow([&] { prefaultForWriting(room, roomBytes); });
+    bool moving = true;
+    while (moving) {
+      moving = withWidget<TextView>(display_, [&](TextView* v) {
+        TextEditing& edit = v->editing();
+        if (!edit.makeRoom(0, pieceBytes)) return true;
+        room = edit.roomAt(start_, 0);
+        return false;
+      });
+      if (moving) answerBetweenPieces();
+    }
+    long written = -1;
+    bool lacked = false;
+    TextBuffer::Index index;
+    awayFromWindow([&] {
+      try {
+        std::vector<std::size_t> starts{0};
+        written = fill(room, starts);
+        if (written > 0) index = text_->indexWith(start_, static_cast<std::size_t>(written), std::move(starts));
+      } catch (const std::bad_alloc&) {
+        lacked = true;
+      }
     });
-  }
-
-  // keep false: what went in goes again.
-  void finish(bool keep) {
-    withWidget<TextView>(display_, [&](TextView* v) {
-      v->setProperty(lackedMemoryProperty, lackedMemory_);
-      if (!started_) return;
-      TextEditing& edit = v->editing();
-      edit.endStep();
-      if (!keep && edit.cursor() > start_) edit.takeBackInsertion(start_, edit.cursor() - start_);
-      v->textChanged(true);
+    return finish(hold, [&](TextEditing& edit) {
+      if (lacked) throw std::bad_alloc();
+      if (written <= 0) return false;
+      edit.insertIndexed(start_, static_cast<std::size_t>(written), std::move(index));
+      return true;
     });
-    hold_.release();
   }
 
  private:
-  // Room for all of it at the cursor first. Text behind the cursor (results kept below a new
-  // report) is moved out of the way a few megabytes a call.
-  bool start() {
-    started_ = true;
-    bool moving = withWidget<TextView>(display_, [&](TextView* v) {
+  // The display's input held and the place noted; false when another transfer is under way.
+  bool begin(BusyHold& hold) {
+    return withWidget<TextView>(display_, [&](TextView* v) {
+      if (v->isBusy()) return false;
+      hold.take(v);
       TextEditing& edit = v->editing();
       edit.setCursor(edit.cursor());  // inserted at the cursor: marked text is not replaced
       start_ = edit.cursor();
-      edit.beginStep();
-      hold_.take(v);
-      bool done = false;
-      lackedMemory_ = !v->whileMemoryLasts([&] { done = edit.makeRoom(expected_, pieceBytes); });
-      return !done && !lackedMemory_;
+      text_ = &edit.text();
+      return true;
     });
-    while (moving) {
-      answerBetweenPieces();
-      moving = withWidget<TextView>(display_, [&](TextView* v) { return !v->editing().makeRoom(0, pieceBytes); });
-    }
-    return !lackedMemory_;
+  }
+
+  // take changes the text and says whether it did; memory running short there changes nothing and
+  // is told. Then the input goes free.
+  template <class Take>
+  bool finish(BusyHold& hold, Take take) {
+    const bool taken = withWidget<TextView>(display_, [&](TextView* v) {
+      bool done = false;
+      if (!v->whileMemoryLasts([&] { done = take(v->editing()); })) lackedMemory_ = true;
+      v->setProperty(lackedMemoryProperty, lackedMemory_);
+      if (done) v->textChanged(true);
+      return done;
+    });
+    hold.release();
+    return taken;
   }
 
   IMultiLineEdit* display_;
   std::size_t expected_;
-  BusyHold hold_;
-  std::vector<std::size_t> breaks_;
   std::size_t start_ = 0;
-  bool afterCR_ = false;
-  bool started_ = false;
+  const TextBuffer* text_ = nullptr;
   bool lackedMemory_ = false;
 };
 
@@ -546,46 +592,38 @@ unsigned long IMultiLineEdit::importFromDescriptor(int fd, EOLFormat) {
     withWidget<TextView>(this, [](TextView* v) { v->setProperty(lackedMemoryProperty, false); });
     return 0;
   }
-  PieceInsertion insertion(this, size);
-  char held = 0;
-  bool holding = false;
-  bool ended = false;
+  // Read in blocks that stay in the processor's cache, each turned into the room from there.
+  constexpr std::size_t blockBytes = std::size_t{1} << 17;
   std::size_t read = 0;
-  bool failed = false;
-  while (read < size && !ended && !failed) {
-    const std::size_t want = std::min(pieceBytes, size - read);
-    failed = !insertion.add(want + 1, [&](char* room) -> long {
-      if (holding) room[0] = held;
-      const long n = readSome(fd, room + holding, want, read);
+  const bool inserted = PieceInsertion(this, size).insert([&](char* room, std::vector<std::size_t>& starts) -> long {
+    std::unique_ptr<char[]> block(new char[blockBytes + 1]);
+    std::size_t written = 0;
+    bool afterCR = false;
+    bool holding = false;
+    while (read < size) {
+      const long n = readSome(fd, block.get() + holding, std::min(blockBytes, size - read), read);
       if (n < 0) return -1;
-      ended = n == 0;
-      if (ended) return 0;
+      if (n == 0) break;
       read += static_cast<std::size_t>(n);
       const std::size_t got = holding + static_cast<std::size_t>(n);
-      held = room[got - 1];
+      written += copyWithLineFeeds(block.get(), got - 1, room + written, afterCR, &starts, written);
+      block[0] = block[got - 1];
       holding = true;
-      return static_cast<long>(got - 1);
-    });
-  }
+    }
+    return static_cast<long>(written);
+  });
   close(fd);
-  insertion.finish(!failed);  // a file that cannot be read, or not be held, inserts nothing
-  return failed || read < 2 ? 0 : static_cast<unsigned long>(read - 1);
+  return inserted && read >= 2 ? static_cast<unsigned long>(read - 1) : 0;
 }
 
 unsigned long IMultiLineEdit::insertBytes(const std::string& bytes) {
   if (bytes.size() < 2) return 0;
   const std::size_t taken = bytes.size() - 1;
-  PieceInsertion insertion(this, taken);
-  bool failed = false;
-  for (std::size_t offset = 0; offset < taken && !failed; offset += pieceBytes) {
-    const std::size_t n = std::min(pieceBytes, taken - offset);
-    failed = !insertion.add(n, [&](char* room) {
-      std::memcpy(room, bytes.data() + offset, n);
-      return static_cast<long>(n);
-    });
-  }
-  insertion.finish(!failed);
-  return failed ? 0 : static_cast<unsigned long>(taken);
+  const bool inserted = PieceInsertion(this, taken).insert([&](char* room, std::vector<std::size_t>& starts) {
+    bool afterCR = false;
+    return static_cast<long>(copyWithLineFeeds(bytes.data(), taken, room, afterCR, &starts, 0));
+  });
+  return inserted ? static_cast<unsigned long>(taken) : 0;
 }
 
 IMultiLineEdit& IMultiLineEdit::setNoMemoryBox(const IString& title, const IString& text) {

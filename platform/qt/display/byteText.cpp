@@ -146,9 +146,14 @@ void appendWithLineFeeds(std::string& out, const char* bytes, std::size_t length
 }
 
 std::size_t toLineFeedsInPlace(char* bytes, std::size_t length, bool& afterCR, std::vector<std::size_t>* lineBreaks) {
-  const char* src = bytes;
-  const char* const end = bytes + length;
-  char* dst = bytes;
+  return copyWithLineFeeds(bytes, length, bytes, afterCR, lineBreaks, 0);
+}
+
+std::size_t copyWithLineFeeds(const char* from, std::size_t length, char* to, bool& afterCR,
+                              std::vector<std::size_t>* lineBreaks, std::size_t base) {
+  const char* src = from;
+  const char* const end = from + length;
+  char* dst = to;
   if (src < end && afterCR && *src == '\n') ++src;  // the LF of a CR LF split between two pieces
   afterCR = false;
   // Sixteen bytes at a time while they hold no line end: one pass at memory speed, also for short lines.
@@ -178,7 +183,7 @@ std::size_t toLineFeedsInPlace(char* bytes, std::size_t length, bool& afterCR, s
     if (src == end) break;
     const char c = *src++;
     *dst++ = '\n';
-    if (lineBreaks) lineBreaks->push_back(static_cast<std::size_t>(dst - bytes));
+    if (lineBreaks) lineBreaks->push_back(base + static_cast<std::size_t>(dst - to));
     if (c == '\r') {
       if (src == end) {
         afterCR = true;
@@ -187,7 +192,7 @@ std::size_t toLineFeedsInPlace(char* bytes, std::size_t length, bool& afterCR, s
       }
     }
   }
-  return static_cast<std::size_t>(dst - bytes);
+  return static_cast<std::size_t>(dst - to);
 }
 
 QString textForDisplay(const char* bytes, std::size_t length, std::vector<std::uint32_t>& unitByte) {

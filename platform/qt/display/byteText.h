@@ -41,6 +41,10 @@ void appendWithLineFeeds(std::string& out, const char* bytes, std::size_t length
 // The same in place: returns the new length. lineBreaks, when given, receives the offset just after
 // each "\n" written.
 std::size_t toLineFeedsInPlace(char* bytes, std::size_t length, bool& afterCR, std::vector<std::size_t>* lineBreaks);
+// The same from from to to (to may be from itself): returns the length written; the offsets go to
+// lineBreaks counted from base.
+std::size_t copyWithLineFeeds(const char* from, std::size_t length, char* to, bool& afterCR,
+                              std::vector<std::size_t>* lineBreaks, std::size_t base);
 
 // The text shown for bytes without line ends: a byte that is not valid UTF-8 shows as U+FFFD and a
 // control character other than tab as its visible symbol, one character each. unitByte receives the

@@ -96,12 +96,11 @@ void TextBuffer::insert(std::size_t pos, const char* bytes, std::size_t n) {
   insertWritten(pos, n);
 }
 
-void TextBuffer::insertWritten(std::size_t pos, std::size_t n, const std::vector<std::size_t>* lineBreaks) {
+void TextBuffer::insertWritten(std::size_t pos, std::size_t n) {
   if (n == 0) return;
   pos = std::min(pos, size());
   const char* const bytes = data_.get() + gapStart_;
-  const std::size_t breaks =
-      lineBreaks ? lineBreaks->size() : static_cast<std::size_t>(std::count(bytes, bytes + n, '\n'));
+  const std::size_t breaks = static_cast<std::size_t>(std::count(bytes, bytes + n, '\n'));
   // The index's room first, so that nothing has changed when there is no memory for it.
   if (starts_.capacity() < starts_.size() + breaks) {
     starts_.reserve(std::max(starts_.size() + breaks, starts_.size() + starts_.size() / 2));
@@ -113,18 +112,47 @@ void TextBuffer::insertWritten(std::size_t pos, std::size_t n, const std::vector
   for (auto it = starts_.begin() + static_cast<std::ptrdiff_t>(line) + 1; it != starts_.end(); ++it) *it += n;
   if (breaks != 0) {
     auto at = starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(line) + 1, breaks, 0);
-    if (lineBreaks) {
-      std::transform(lineBreaks->begin(), lineBreaks->end(), at, [pos](std::size_t b) { return pos + b; });
-    } else {
-      const char* const end = bytes + n;
-      for (const char* p = bytes; p < end; ++p) {
-        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        if (!p) break;
-        *at++ = pos + static_cast<std::size_t>(p + 1 - bytes);
-      }
+    const char* const end = bytes + n;
+    for (const char* p = bytes; p < end; ++p) {
+      p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      if (!p) break;
+      *at++ = pos + static_cast<std::size_t>(p + 1 - bytes);
     }
   }
   for (std::size_t i = line; i <= line + breaks; ++i) longest_ = std::max(longest_, lineEnd(i) - starts_[i]);
+}
+
+TextBuffer::Index TextBuffer::indexWith(std::size_t pos, std::size_t n, std::vector<std::size_t>&& lineStarts) const {
+  pos = std::min(pos, size());
+  const std::size_t line = lineOf(pos);
+  const std::size_t breaks = lineStarts.size() - 1;
+  Index index;
+  index.line = line;
+  index.keptAtEnd = starts_.size() - 1 - line;
+  if (size() == 0) {
+    index.starts = std::move(lineStarts);
+  } else {
+    index.starts.resize(starts_.size() + breaks);
+    std::size_t* const to = index.starts.data();
+    std::copy(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(line) + 1, to);
+    for (std::size_t i = 1; i <= breaks; ++i) to[line + i] = pos + lineStarts[i];
+    for (std::size_t i = line + 1; i < starts_.size(); ++i) to[i + breaks] = starts_[i] + n;
+  }
+  const std::vector<std::size_t>& starts = index.starts;
+  const std::size_t total = size() + n;
+  index.longest = longest_;
+  for (std::size_t i = line; i <= line + breaks; ++i) {
+    const std::size_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : total;
+    index.longest = std::max(index.longest, end - starts[i]);
+  }
+  return index;
+}
+
+void TextBuffer::insertIndexed(std::size_t n, Index&& index) noexcept {
+  noteChanged(index.line, index.keptAtEnd);
+  gapStart_ += n;
+  starts_.swap(index.starts);
+  longest_ = index.longest;
 }
 
 void TextBuffer::erase(std::size_t pos, std::size_t n) {

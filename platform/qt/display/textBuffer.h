@@ -60,9 +60,24 @@ class TextBuffer {
   // it in with insertWritten; the room lasts until the next change. Throws std::bad_alloc, changing
   // nothing, when memory runs short.
   char* roomAt(std::size_t pos, std::size_t n);
-  // The n bytes just written at roomAt(pos, ...) become text, as insert puts them. lineBreaks, when
-  // given, are the offsets within them just after each "\n", found while they were written.
-  void insertWritten(std::size_t pos, std::size_t n, const std::vector<std::size_t>* lineBreaks = nullptr);
+  // The n bytes just written at roomAt(pos, ...) become text, as insert puts them.
+  void insertWritten(std::size_t pos, std::size_t n);
+  // The line index the text would have with n bytes written at roomAt(pos, ...) taken in, and its
+  // longest line, worked out ahead, also on another thread while nothing changes the text (it only
+  // reads). lineStarts are the line starts of the n bytes as a text of their own (0, then the offset
+  // just after each "\n"); into an empty text they are the index. Throws std::bad_alloc.
+  struct Index {
+    std::vector<std::size_t> starts;
+    std::size_t longest = 0;
+    std::size_t line = 0;       // the line the bytes go into
+    std::size_t keptAtEnd = 0;  // the lines behind it, the same but moved
+  };
+  Index indexWith(std::size_t pos, std::size_t n, std::vector<std::size_t>&& lineStarts) const;
+  // Takes the n bytes in with the index worked out for them: no work for the lines around them.
+  void insertIndexed(std::size_t n, Index&& index) noexcept;
+  // The room as it stands, for making its memory ready (not its contents: they are not the text).
+  char* spareRoom() const { return data_.get() + gapStart_; }
+  std::size_t spareBytes() const { return gapEnd_ - gapStart_; }
   void erase(std::size_t pos, std::size_t n);
   void clear();
   // Room for extra more bytes. A big text grows in place of its pages, without a copy.

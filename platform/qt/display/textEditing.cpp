@@ -51,15 +51,20 @@ void TextEditing::insert(std::size_t pos, const char* bytes, std::size_t n, bool
   if (n == 0) return;
   pos = std::min(pos, text_.size());
   std::memcpy(text_.roomAt(pos, n), bytes, n);
-  insertWritten(pos, n, nullptr, mergeTyping);
+  reserveRecord();
+  text_.insertWritten(pos, n);
+  noteInsertion(pos, n, mergeTyping);
 }
 
-void TextEditing::insertWritten(std::size_t pos, std::size_t n, const std::vector<std::size_t>* lineBreaks,
-                                bool mergeTyping) {
+void TextEditing::insertIndexed(std::size_t pos, std::size_t n, TextBuffer::Index&& index) {
   if (n == 0) return;
   pos = std::min(pos, text_.size());
   reserveRecord();
-  text_.insertWritten(pos, n, lineBreaks);
+  text_.insertIndexed(n, std::move(index));
+  noteInsertion(pos, n, false);
+}
+
+void TextEditing::noteInsertion(std::size_t pos, std::size_t n, bool mergeTyping) {
   undone_.clear();
   cursor_ = afterInsert(cursor_, pos, n);
   anchor_ = afterInsert(anchor_, pos, n);

@@ -35,10 +35,10 @@ class TextEditing {
   // bytes hold "\n" as their only line end. One undo step, or part of the typing run with
   // mergeTyping.
   void insert(std::size_t pos, const char* bytes, std::size_t n, bool mergeTyping = false);
-  // As insert, for bytes written straight into the text's room (TextBuffer::roomAt).
+  // As insert, for bytes written straight into the text's room (TextBuffer::roomAt), with the index
+  // that TextBuffer::indexWith has worked out for them; cannot fail once the history has room.
   char* roomAt(std::size_t pos, std::size_t n) { return text_.roomAt(pos, n); }
-  void insertWritten(std::size_t pos, std::size_t n, const std::vector<std::size_t>* lineBreaks = nullptr,
-                     bool mergeTyping = false);
+  void insertIndexed(std::size_t pos, std::size_t n, TextBuffer::Index&& index);
   void erase(std::size_t pos, std::size_t n);
   // The selection replaced by bytes (or bytes put in at the cursor), as one undo step.
   void replaceSelection(const std::string& bytes, bool typing = false);
@@ -70,8 +70,14 @@ class TextEditing {
   // Room for extra more bytes at the cursor, the text moved at most maxMove bytes a call; true once
   // the room is there.
   bool makeRoom(std::size_t extra, std::size_t maxMove) {
+    return growRoom(extra, maxMove) && text_.moveRoomToward(cursor_, maxMove);
+  }
+  // Room for extra more bytes somewhere, as makeRoom; a room that must grow goes to the text's end
+  // first, so that growing it moves no text in one go.
+  bool growRoom(std::size_t extra, std::size_t maxMove) {
+    if (text_.spareBytes() < extra && !text_.moveRoomToward(text_.size(), maxMove)) return false;
     text_.reserve(extra);
-    return text_.moveRoomToward(cursor_, maxMove);
+    return true;
   }
 
  private:
@@ -85,6 +91,8 @@ class TextEditing {
     std::optional<TextBuffer> all;  // the whole text that went (none for other edits: nothing allocated)
   };
   void record(Edit edit);
+  // The cursor, the flag and the history after n bytes have gone in at pos.
+  void noteInsertion(std::size_t pos, std::size_t n, bool mergeTyping);
   // Room for one more edit in the history, so that recording one cannot fail.
   void reserveRecord();
   // Room for one more edit in edits; false, changing nothing, when there is no memory for it.
