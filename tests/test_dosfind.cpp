@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,12 +32,14 @@ struct Listing {
 };
 
 // Runs one directory search to its end and closes it.
-Listing list(const std::string& spec, unsigned long attributes, unsigned long level = FIL_STANDARD) {
+Listing list(const std::string& spec, unsigned long attributes, unsigned long level = FIL_STANDARD,
+             const FileIdentity* directory = nullptr) {
   Listing listing;
   FILEFINDBUF3 buffer;
   HDIR handle = HDIR_CREATE;
   unsigned long count = 1;
-  listing.firstCode = DosFindFirst(spec.c_str(), &handle, attributes, &buffer, sizeof buffer, &count, level);
+  listing.firstCode =
+      DosFindFirst(spec.c_str(), &handle, attributes, &buffer, sizeof buffer, &count, level, directory);
   APIRET code = listing.firstCode;
   while (code == NO_ERROR) {
     EXPECT_EQ(count, 1u);
@@ -45,7 +48,7 @@ Listing list(const std::string& spec, unsigned long attributes, unsigned long le
     listing.attributes[buffer.achName] = buffer.attrFile;
     code = DosFindNext(handle, &buffer, sizeof buffer, &count);
   }
-  EXPECT_EQ(code, ERROR_NO_MORE_FILES) << spec;
+  EXPECT_EQ(code, listing.firstCode == NO_ERROR ? ERROR_NO_MORE_FILES : listing.firstCode) << spec;
   if (listing.firstCode == NO_ERROR) {
     EXPECT_EQ(DosFindClose(handle), NO_ERROR);
   }
@@ -380,6 +383,66 @@ TEST(DosFind, InjectedFailureReplacesTheCall) {
   EXPECT_EQ(DosFindNext(handle, &buffer, sizeof buffer, &count), NO_ERROR);  // the failed call took no entry
   EXPECT_EQ(DosFindClose(handle), NO_ERROR);
   EXPECT_EQ(openDescriptors(), descriptors);
+}
+
+FileIdentity identityOf(const std::string& path) {
+  struct stat status;
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
+}
+
+// The walk's file pass of a directory takes the entries that the directory's sub-directory pass,
+// read to its end, listed: a file made in between is not among them, the order and the mask are a
+// fresh listing's, also for a listing of many reads. That listing serves one search only, and no
+// other directory: a search of another directory in between, or a path that leads elsewhere by
+// now, lists anew. No descriptor is left open.
+TEST(DosFind, AFilePassTakesTheListingOfTheSubDirectoryPassBeforeIt) {
+  TempDir dir;
+  const std::string d = dir / "d";
+  for (int i = 0; i < 1500; ++i) {
+    writeFile(d + "/a-file-name-long-enough-to-need-many-reads-" + std::to_string(i) + (i % 2 ? ".c" : ".h"), "");
+  }
+  writeFile(d + "/.hidden.c", "");
+  std::filesystem::create_directory(d + "/sub.c");
+  std::filesystem::create_directory(dir / "other");
+  const FileIdentity identity = identityOf(d);
+  const int descriptors = openDescriptors();
+  const Listing fresh = list(d + "/*.c", filePass, FIL_LISTED, &identity);
+  ASSERT_EQ(fresh.order.size(), 751u);
+
+  const struct {
+    const char* name;
+    std::function<void()> between;  // after the sub-directory pass, before the file pass
+    APIRET code;
+    std::size_t files;
+  } rows[] = {
+      {"nothing in between: the kept listing", [] {}, NO_ERROR, fresh.order.size()},
+      {"another directory searched: listed anew", [&] { list(dir / "other/*", filePass); }, NO_ERROR,
+       fresh.order.size() + 1},
+      {"the path leads to another directory",
+       [&] {
+         std::filesystem::rename(d, dir / "moved");
+         std::filesystem::create_directory(d);
+         std::filesystem::rename(dir / "moved", d + "/inner");
+       },
+       ERROR_PATH_NOT_FOUND, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const FileIdentity now = identityOf(d);
+    list(d + "/*.*", subdirectoryPass, FIL_NAMES, &now);
+    row.between();
+    writeFile(d + "/late.c", "");
+    const Listing files = list(d + "/*.c", filePass, FIL_LISTED, &identity);
+    EXPECT_EQ(files.firstCode, row.code);
+    EXPECT_EQ(files.order.size(), row.files);
+    if (row.files == fresh.order.size()) {
+      EXPECT_EQ(files.order, fresh.order);
+      EXPECT_EQ(list(d + "/*.c", filePass, FIL_LISTED, &identity).order.size(), row.files + 1) << "listed anew";
+    }
+    std::filesystem::remove(d + "/late.c");
+    EXPECT_EQ(openDescriptors(), descriptors);
+  }
 }
 
 }  // namespace
