@@ -317,7 +317,6 @@ Search* searchOf(HDIR handle) {
   return search.fd >= 0 && &search != kept ? &search : nullptr;
 }
 
-
 // Whether the directory opened as fd, with status, on another device than the expected one, is
 // what its name leads to in the listed parent that an open search holds: a mount point, which the
 // parent's listing shows with the covered directory's identity.
@@ -425,9 +424,8 @@ APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FI
   if (*handle == HDIR_CREATE) {
     // A kept search is taken as it is: listed already, and searchable then.
     search = takeKept(directory, expectedDirectory);
-    for (Search& slot : searches) {
-      if (search != nullptr) break;
-      if (slot.fd < 0) search = &slot;
+    for (std::size_t i = 0; search == nullptr && i < maxSearches; ++i) {
+      if (searches[i].fd < 0) search = &searches[i];
     }
     if (search == nullptr) return ERROR_NO_MORE_SEARCH_HANDLES;
   } else {
