@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
-#include <new>
 #include <utility>
 
 // Which entries come back, and why:
@@ -25,6 +25,12 @@
 //   regular file; system: none.
 // - "." and ".." are handed out first from every directory, as directories that are not hidden
 //   (whatever order readdir gives them in).
+// The walk lists each directory twice, sub-directories first and files then. A names-only search of
+// a directory its parent listed keeps its whole listing; closed at its end, it stays open, kept, for
+// the next DosFindFirst alone: when that one names the same directory, whose path still leads to
+// it, it takes the kept descriptor and listing instead of opening and reading the directory again.
+// Any other directory call closes the kept search, so it lives no longer than the walk's return to
+// the parent's search. The top of the walk is not kept: nothing follows its return.
 
 namespace {
 
@@ -35,15 +41,18 @@ constexpr unsigned long selectingBits = FILE_DIRECTORY | FILE_HIDDEN | FILE_SYST
 constexpr std::size_t maxSearches = 512;
 
 // One read of a directory's entries; a directory is read with getdents64 into the search's own
-// buffer, which a search keeps for the next search in its slot.
+// buffer, which a search keeps for the next search in its slot unless a whole listing made it bigger.
 constexpr std::size_t listingBufferSize = 32 * 1024;
 
 struct Search {
   int fd = -1;  // -1: the slot is free
   struct stat directoryStatus;  // the directory's, when it was opened
-  char* listing = nullptr;  // listingBufferSize bytes, kept once allocated
-  std::size_t listed = 0;  // bytes in listing from the last read
+  char* listing = nullptr;  // capacity bytes, kept once allocated
+  std::size_t capacity = 0;
+  std::size_t listed = 0;  // bytes in listing: from the last read, or the whole listing so far
   std::size_t next = 0;  // the offset of the next entry in listing
+  bool wholeListing = false;  // each read appends: the listing is kept for the search that follows
+  bool atEnd = false;  // listing holds the directory's last entries
   unsigned long attributes = 0;
   bool namesOnly = false;  // FIL_NAMES
   bool listedOnly = false;  // FIL_LISTED
@@ -53,6 +62,8 @@ struct Search {
 };
 
 Search searches[maxSearches];
+// A names-only search read to its end and closed, open for the next DosFindFirst; null when none.
+Search* kept = nullptr;
 // Calls come from one worker at a time; the lock only keeps the table sound if two ever meet.
 std::mutex tableMutex;
 
@@ -152,6 +163,10 @@ void packLocalTime(std::time_t when, FDATE* date, FTIME* time) {
   }
 }
 
+FileIdentity identityOf(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
+}
+
 unsigned long readOnlyBit(const struct stat& status) { return (status.st_mode & S_IWUSR) ? 0 : FILE_READONLY; }
 
 // The entry's dates, size, read-only bit and identity from status; its other attributes stay.
@@ -164,7 +179,7 @@ void fillStatus(FILEFINDBUF3* buffer, const struct stat& status) {
   buffer->cbFile = isDirectory ? 0 : static_cast<std::uint64_t>(status.st_size);
   buffer->cbFileAlloc = isDirectory ? 0 : static_cast<std::uint64_t>(status.st_blocks) * 512;
   buffer->attrFile = (buffer->attrFile & ~FILE_READONLY) | readOnlyBit(status);
-  buffer->identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
+  buffer->identity = identityOf(status);
   buffer->statusRead = true;
 }
 
@@ -193,17 +208,35 @@ void fillName(FILEFINDBUF3* buffer, const char* name, unsigned long attributes) 
 // then tells which: 0 at the end).
 const dirent64* readEntry(Search& search) {
   if (search.next >= search.listed) {
-    ssize_t got;
-    do {
-      got = getdents64(search.fd, search.listing, listingBufferSize);
-    } while (got < 0 && errno == EINTR);
-    if (got <= 0) {
-      if (got == 0) errno = 0;
-      search.listed = search.next = 0;
+    if (search.atEnd) {
+      errno = 0;
       return nullptr;
     }
-    search.listed = static_cast<std::size_t>(got);
-    search.next = 0;
+    // Without the memory to keep the whole listing, it is read as any other and not kept.
+    if (search.wholeListing && search.capacity - search.listed < listingBufferSize) {
+      const std::size_t capacity = search.capacity * 2;
+      char* grown = static_cast<char*>(std::realloc(search.listing, capacity));
+      if (grown != nullptr) {
+        search.listing = grown;
+        search.capacity = capacity;
+      } else {
+        search.wholeListing = false;
+      }
+    }
+    const std::size_t at = search.wholeListing ? search.listed : 0;
+    ssize_t got;
+    do {
+      got = getdents64(search.fd, search.listing + at, search.capacity - at);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+      if (got == 0) {
+        errno = 0;
+        search.atEnd = true;
+      }
+      return nullptr;
+    }
+    search.listed = at + static_cast<std::size_t>(got);
+    search.next = at;
   }
   const auto* entry = reinterpret_cast<const dirent64*>(search.listing + search.next);
   search.next += entry->d_reclen;
@@ -244,11 +277,14 @@ APIRET nextEntry(Search& search, FILEFINDBUF3* buffer) {
     if (!maskMatches(search, name)) continue;
 
     unsigned long attributes;
-    if ((search.namesOnly || search.listedOnly) && entry->d_type == DT_REG) {
-      attributes = FILE_ARCHIVED | (hidden ? FILE_HIDDEN : 0);
+    // A names-only sub-directory's identity is the listed one: at a mount point, the covered
+    // directory's, which openDirectory knows to take.
+    const bool listedDirectory = search.namesOnly && entry->d_type == DT_DIR;
+    if (listedDirectory || ((search.namesOnly || search.listedOnly) && entry->d_type == DT_REG)) {
+      attributes = (listedDirectory ? FILE_DIRECTORY : FILE_ARCHIVED) | (hidden ? FILE_HIDDEN : 0);
       if ((attributes & selectingBits & ~search.attributes) != 0) continue;
       fillName(buffer, name, attributes);
-      if (search.listedOnly) {
+      if (listedDirectory || search.listedOnly) {
         buffer->identity = {static_cast<std::uint64_t>(search.directoryStatus.st_dev),
                             static_cast<std::uint64_t>(entry->d_ino), true};
       }
@@ -278,7 +314,28 @@ APIRET nextEntry(Search& search, FILEFINDBUF3* buffer) {
 Search* searchOf(HDIR handle) {
   if (handle == 0 || handle > maxSearches) return nullptr;
   Search& search = searches[handle - 1];
-  return search.fd >= 0 ? &search : nullptr;
+  return search.fd >= 0 && &search != kept ? &search : nullptr;
+}
+
+// Whether the directory opened as fd, with status, on another device than the expected one, is
+// what its name leads to in the listed parent that an open search holds: a mount point, which the
+// parent's listing shows with the covered directory's identity.
+bool isMountedAt(const char* path, int fd, const struct stat& status, const FileIdentity& expected) {
+  struct stat parent;
+  if (status.st_dev == expected.device || fstatat(fd, "..", &parent, AT_SYMLINK_NOFOLLOW) != 0 ||
+      static_cast<std::uint64_t>(parent.st_dev) != expected.device) {
+    return false;
+  }
+  const char* slash = std::strrchr(path, '/');
+  const char* name = slash != nullptr ? slash + 1 : path;
+  for (const Search& search : searches) {
+    struct stat named;
+    if (search.fd >= 0 && sameFile(identityOf(search.directoryStatus), identityOf(parent)) &&
+        fstatat(search.fd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(identityOf(named), identityOf(status))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The directory at path, opened for the search, or -1 (errno tells why). A link or another
@@ -292,9 +349,7 @@ int openDirectory(const char* path, const FileIdentity* expected, struct stat* s
     errno = error;
     return -1;
   }
-  const FileIdentity opened{static_cast<std::uint64_t>(status->st_dev), static_cast<std::uint64_t>(status->st_ino),
-                            true};
-  if (expected != nullptr && !sameFile(opened, *expected)) {
+  if (expected != nullptr && !sameFile(identityOf(*status), *expected) && !isMountedAt(path, fd, *status, *expected)) {
     close(fd);
     errno = ENOENT;
     return -1;
@@ -305,6 +360,35 @@ int openDirectory(const char* path, const FileIdentity* expected, struct stat* s
 void closeSearch(Search& search) {
   close(search.fd);
   search.fd = -1;
+  if (search.capacity > listingBufferSize) {
+    std::free(search.listing);
+    search.listing = nullptr;
+    search.capacity = 0;
+  }
+}
+
+void closeKept() {
+  if (kept == nullptr) return;
+  closeSearch(*kept);
+  kept = nullptr;
+}
+
+// The kept search, when it listed the directory at path, which is expected and still there: the
+// check a new open would make, without the open.
+Search* takeKept(const char* path, const FileIdentity* expected) {
+  Search* search = kept;
+  kept = nullptr;
+  if (search == nullptr) return nullptr;
+  struct stat status;
+  const FileIdentity listed = identityOf(search->directoryStatus);
+  if (expected == nullptr || !sameFile(listed, *expected) ||
+      fstatat(AT_FDCWD, path, &status, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(identityOf(status), listed)) {
+    closeSearch(*search);
+    return nullptr;
+  }
+  search->next = 0;
+  search->wholeListing = false;
+  return search;
 }
 
 }  // namespace
@@ -338,33 +422,38 @@ APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FI
   std::lock_guard<std::mutex> lock(tableMutex);
   Search* search = nullptr;
   if (*handle == HDIR_CREATE) {
-    for (Search& slot : searches) {
-      if (slot.fd < 0) {
-        search = &slot;
-        break;
-      }
+    // A kept search is taken as it is: listed already, and searchable then.
+    search = takeKept(directory, expectedDirectory);
+    for (std::size_t i = 0; search == nullptr && i < maxSearches; ++i) {
+      if (searches[i].fd < 0) search = &searches[i];
     }
     if (search == nullptr) return ERROR_NO_MORE_SEARCH_HANDLES;
   } else {
+    closeKept();
     search = searchOf(*handle);
     if (search == nullptr) return ERROR_INVALID_HANDLE;
     closeSearch(*search);
   }
 
-  if (search->listing == nullptr) {
-    search->listing = new (std::nothrow) char[listingBufferSize];
-    if (search->listing == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
+  if (search->fd < 0) {
+    if (search->listing == nullptr) {
+      search->listing = static_cast<char*>(std::malloc(listingBufferSize));
+      if (search->listing == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
+      search->capacity = listingBufferSize;
+    }
+    const int fd = openDirectory(directory, expectedDirectory, &search->directoryStatus);
+    if (fd < 0) return codeOfErrno(errno);
+    // A directory that may be listed but not searched gives names whose status cannot be read.
+    if (faccessat(fd, ".", X_OK, AT_EACCESS) != 0) {
+      const int error = errno;
+      close(fd);
+      return codeOfErrno(error);
+    }
+    search->fd = fd;
+    search->listed = search->next = 0;
+    search->atEnd = false;
+    search->wholeListing = infoLevel == FIL_NAMES && expectedDirectory != nullptr;
   }
-  const int fd = openDirectory(directory, expectedDirectory, &search->directoryStatus);
-  if (fd < 0) return codeOfErrno(errno);
-  // A directory that may be listed but not searched gives names whose status cannot be read.
-  if (faccessat(fd, ".", X_OK, AT_EACCESS) != 0) {
-    const int error = errno;
-    close(fd);
-    return codeOfErrno(error);
-  }
-  search->fd = fd;
-  search->listed = search->next = 0;
   search->attributes = attributes;
   search->namesOnly = infoLevel == FIL_NAMES;
   search->listedOnly = infoLevel == FIL_LISTED;
@@ -389,6 +478,7 @@ APIRET DosFindNext(HDIR handle, FILEFINDBUF3* buffer, unsigned long bufferSize, 
   if (buffer == nullptr || count == nullptr) return ERROR_INVALID_PARAMETER;
   if (bufferSize < sizeof(FILEFINDBUF3)) return ERROR_BUFFER_OVERFLOW;
   std::lock_guard<std::mutex> lock(tableMutex);
+  closeKept();
   Search* search = searchOf(handle);
   if (search == nullptr) return ERROR_INVALID_HANDLE;
   const APIRET code = nextEntry(*search, buffer);
@@ -398,9 +488,14 @@ APIRET DosFindNext(HDIR handle, FILEFINDBUF3* buffer, unsigned long bufferSize, 
 
 APIRET DosFindClose(HDIR handle) {
   std::lock_guard<std::mutex> lock(tableMutex);
+  closeKept();
   Search* search = searchOf(handle);
   if (search == nullptr) return ERROR_INVALID_HANDLE;
-  closeSearch(*search);
+  if (search->wholeListing && search->atEnd && search->next >= search->listed) {
+    kept = search;
+  } else {
+    closeSearch(*search);
+  }
   return NO_ERROR;
 }
 

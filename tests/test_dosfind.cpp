@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,12 +34,14 @@ struct Listing {
 };
 
 // Runs one directory search to its end and closes it.
-Listing list(const std::string& spec, unsigned long attributes, unsigned long level = FIL_STANDARD) {
+Listing list(const std::string& spec, unsigned long attributes, unsigned long level = FIL_STANDARD,
+             const FileIdentity* directory = nullptr) {
   Listing listing;
   FILEFINDBUF3 buffer;
   HDIR handle = HDIR_CREATE;
   unsigned long count = 1;
-  listing.firstCode = DosFindFirst(spec.c_str(), &handle, attributes, &buffer, sizeof buffer, &count, level);
+  listing.firstCode =
+      DosFindFirst(spec.c_str(), &handle, attributes, &buffer, sizeof buffer, &count, level, directory);
   APIRET code = listing.firstCode;
   while (code == NO_ERROR) {
     EXPECT_EQ(count, 1u);
@@ -45,7 +50,7 @@ Listing list(const std::string& spec, unsigned long attributes, unsigned long le
     listing.attributes[buffer.achName] = buffer.attrFile;
     code = DosFindNext(handle, &buffer, sizeof buffer, &count);
   }
-  EXPECT_EQ(code, ERROR_NO_MORE_FILES) << spec;
+  EXPECT_EQ(code, listing.firstCode == NO_ERROR ? ERROR_NO_MORE_FILES : listing.firstCode) << spec;
   if (listing.firstCode == NO_ERROR) {
     EXPECT_EQ(DosFindClose(handle), NO_ERROR);
   }
@@ -68,6 +73,12 @@ FILEFINDBUF3 entryOf(const std::string& directory, const std::string& name) {
       << spec;
   DosFindClose(handle);
   return buffer;
+}
+
+FileIdentity identityOf(const std::string& path) {
+  struct stat status;
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
 }
 
 int openDescriptors() {
@@ -142,14 +153,15 @@ TEST(DosFind, AttributeMaskSelectsEntries) {
        {{".", D}, {"..", D}, {"sub", D}, {".hid", D | H}, {"rodir", D | R}, {"f.txt", A}, {".h", A | H}, {"ro", A | R}}},
       {"no bits: plain files only", 0, {{"f.txt", A}, {"ro", A | R}}},
   };
-  // Names only: the same entries; a file has no read-only bit, which needs its status.
+  // Names only: the same entries; a file or a sub-directory has no read-only bit, which needs its
+  // status.
   for (const unsigned long level : {FIL_STANDARD, FIL_NAMES}) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(row.name) + (level == FIL_NAMES ? ", names only" : ""));
       std::map<std::string, unsigned long> expected = row.expected;
       if (level == FIL_NAMES) {
         for (auto& [name, bits] : expected) {
-          if ((bits & D) == 0) bits &= ~R;
+          if (name != "." && name != "..") bits &= ~R;
         }
       }
       const Listing listing = list(dir / "*.*", row.mask, level);
@@ -190,8 +202,9 @@ TEST(DosFind, ReturnsOnlyRegularFilesAndRealDirectories) {
   close(sock);
 }
 
-// Names only: a file comes without its status; a directory, and "." and "..", with theirs.
-TEST(DosFind, NamesOnlyLeavesOutTheStatusOfFiles) {
+// Names only: a file or a sub-directory comes without its status, a sub-directory with its identity
+// as listed; "." and ".." with theirs.
+TEST(DosFind, NamesOnlyLeavesOutTheStatusOfFilesAndSubDirectories) {
   TempDir dir;
   for (const char* name : {"a.txt", "b.txt"}) writeFile(dir / name, "12345");
   std::filesystem::create_directory(dir / "sub1");
@@ -206,10 +219,14 @@ TEST(DosFind, NamesOnlyLeavesOutTheStatusOfFiles) {
     for (; code == NO_ERROR; code = DosFindNext(handle, &entry, sizeof entry, &count), ++seen) {
       SCOPED_TRACE(entry.achName);
       const bool file = (entry.attrFile & FILE_DIRECTORY) == 0;
-      const bool statusRead = !file || level == FIL_STANDARD;
-      EXPECT_EQ(entry.identity.known, statusRead);
+      const bool dot = entry.achName[0] == '.';
+      const bool statusRead = dot || level == FIL_STANDARD;
+      EXPECT_EQ(entry.statusRead, statusRead);
+      EXPECT_EQ(entry.identity.known, !file || statusRead);
       if (file) {
         EXPECT_EQ(entry.cbFile, statusRead ? 5u : 0u);
+      } else if (!dot) {
+        EXPECT_TRUE(sameFile(entry.identity, identityOf(dir / entry.achName)));
       }
     }
     EXPECT_EQ(code, ERROR_NO_MORE_FILES);
@@ -380,6 +397,125 @@ TEST(DosFind, InjectedFailureReplacesTheCall) {
   EXPECT_EQ(DosFindNext(handle, &buffer, sizeof buffer, &count), NO_ERROR);  // the failed call took no entry
   EXPECT_EQ(DosFindClose(handle), NO_ERROR);
   EXPECT_EQ(openDescriptors(), descriptors);
+}
+
+// The entry of name in the names-only listing of directory, whose search stays open: 0 when none.
+HDIR listUpTo(const std::string& directory, const std::string& name, FILEFINDBUF3* entry) {
+  HDIR handle = HDIR_CREATE;
+  unsigned long count = 1;
+  const FileIdentity identity = identityOf(directory);
+  APIRET code = DosFindFirst((directory + "/*.*").c_str(), &handle, subdirectoryPass, entry, sizeof *entry, &count,
+                             FIL_NAMES, &identity);
+  while (code == NO_ERROR && name != entry->achName) code = DosFindNext(handle, entry, sizeof *entry, &count);
+  if (code == NO_ERROR) return handle;
+  if (handle != HDIR_CREATE) DosFindClose(handle);
+  return 0;
+}
+
+// A sub-directory that is a mount point opens as the one its parent listed, while the parent's
+// search is open; a directory of another file system that its path has come to lead to does not.
+// Each case mounts a tmpfs in a child of its own mount namespace.
+TEST(DosFind, AMountPointOpensAsListedAndAnotherFileSystemDoesNot) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "tree/mnt");
+  std::filesystem::create_directories(dir / "tree/sub/inner");
+  std::filesystem::create_directory(dir / "other");
+  const struct {
+    const char* name;
+    std::string listed, entryName, mountAt, opened;  // opened: the listed entry's path
+    std::function<void()> then;  // after the listing, before the open
+    APIRET code;
+  } rows[] = {
+      {"a mount point", dir / "tree", "mnt", dir / "tree/mnt", dir / "tree/mnt", [] {}, NO_ERROR},
+      {"a link to another file system in the path",
+       dir / "tree/sub", "inner", dir / "other", dir / "tree/sub/inner",
+       [&] {
+         std::filesystem::rename(dir / "tree/sub", dir / "moved");
+         std::filesystem::create_directory_symlink(dir / "other", dir / "tree/sub");
+       },
+       ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int result = runInChild([&] {
+      if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 90;
+      if (mount("tmpfs", row.mountAt.c_str(), "tmpfs", 0, nullptr) != 0) return 91;
+      std::filesystem::create_directory(row.mountAt + "/inner");
+      writeFile(row.mountAt + "/inner/f.txt", "");
+      writeFile(row.mountAt + "/f.txt", "");
+      FILEFINDBUF3 entry;
+      const HDIR parent = listUpTo(row.listed, row.entryName, &entry);
+      if (parent == 0) return 92;
+      const FileIdentity listed = entry.identity;
+      row.then();
+      HDIR handle = HDIR_CREATE;
+      unsigned long count = 1;
+      const APIRET code = DosFindFirst((row.opened + "/*.txt").c_str(), &handle, filePass, &entry, sizeof entry,
+                                       &count, FIL_LISTED, &listed);
+      if (code == NO_ERROR) DosFindClose(handle);
+      DosFindClose(parent);
+      return code == row.code ? 0 : 100 + static_cast<int>(code);
+    });
+    EXPECT_EQ(result, 0);
+    if (std::filesystem::is_symlink(dir / "tree/sub")) {
+      std::filesystem::remove(dir / "tree/sub");
+      std::filesystem::rename(dir / "moved", dir / "tree/sub");
+    }
+  }
+}
+
+// The walk's file pass of a directory takes the entries that the directory's sub-directory pass,
+// read to its end, listed: a file made in between is not among them, the order and the mask are a
+// fresh listing's, also for a listing of many reads. That listing serves one search only, and no
+// other directory: a search of another directory in between, or a path that leads elsewhere by
+// now, lists anew. No descriptor is left open.
+TEST(DosFind, AFilePassTakesTheListingOfTheSubDirectoryPassBeforeIt) {
+  TempDir dir;
+  const std::string d = dir / "d";
+  for (int i = 0; i < 1500; ++i) {
+    writeFile(d + "/a-file-name-long-enough-to-need-many-reads-" + std::to_string(i) + (i % 2 ? ".c" : ".h"), "");
+  }
+  writeFile(d + "/.hidden.c", "");
+  std::filesystem::create_directory(d + "/sub.c");
+  std::filesystem::create_directory(dir / "other");
+  const FileIdentity identity = identityOf(d);
+  const int descriptors = openDescriptors();
+  const Listing fresh = list(d + "/*.c", filePass, FIL_LISTED, &identity);
+  ASSERT_EQ(fresh.order.size(), 751u);
+
+  const struct {
+    const char* name;
+    std::function<void()> between;  // after the sub-directory pass, before the file pass
+    APIRET code;
+    std::size_t files;
+  } rows[] = {
+      {"nothing in between: the kept listing", [] {}, NO_ERROR, fresh.order.size()},
+      {"another directory searched: listed anew", [&] { list(dir / "other/*", filePass); }, NO_ERROR,
+       fresh.order.size() + 1},
+      {"the path leads to another directory",
+       [&] {
+         std::filesystem::rename(d, dir / "moved");
+         std::filesystem::create_directory(d);
+         std::filesystem::rename(dir / "moved", d + "/inner");
+       },
+       ERROR_PATH_NOT_FOUND, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const FileIdentity now = identityOf(d);
+    list(d + "/*.*", subdirectoryPass, FIL_NAMES, &now);
+    row.between();
+    writeFile(d + "/late.c", "");
+    const Listing files = list(d + "/*.c", filePass, FIL_LISTED, &identity);
+    EXPECT_EQ(files.firstCode, row.code);
+    EXPECT_EQ(files.order.size(), row.files);
+    if (row.files == fresh.order.size()) {
+      EXPECT_EQ(files.order, fresh.order);
+      EXPECT_EQ(list(d + "/*.c", filePass, FIL_LISTED, &identity).order.size(), row.files + 1) << "listed anew";
+    }
+    std::filesystem::remove(d + "/late.c");
+    EXPECT_EQ(openDescriptors(), descriptors);
+  }
 }
 
 }  // namespace
