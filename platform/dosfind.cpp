@@ -163,10 +163,6 @@ void packLocalTime(std::time_t when, FDATE* date, FTIME* time) {
   }
 }
 
-FileIdentity identityOf(const struct stat& status) {
-  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
-}
-
 unsigned long readOnlyBit(const struct stat& status) { return (status.st_mode & S_IWUSR) ? 0 : FILE_READONLY; }
 
 // The entry's dates, size, read-only bit and identity from status; its other attributes stay.
@@ -179,7 +175,7 @@ void fillStatus(FILEFINDBUF3* buffer, const struct stat& status) {
   buffer->cbFile = isDirectory ? 0 : static_cast<std::uint64_t>(status.st_size);
   buffer->cbFileAlloc = isDirectory ? 0 : static_cast<std::uint64_t>(status.st_blocks) * 512;
   buffer->attrFile = (buffer->attrFile & ~FILE_READONLY) | readOnlyBit(status);
-  buffer->identity = identityOf(status);
+  buffer->identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
   buffer->statusRead = true;
 }
 
@@ -277,14 +273,11 @@ APIRET nextEntry(Search& search, FILEFINDBUF3* buffer) {
     if (!maskMatches(search, name)) continue;
 
     unsigned long attributes;
-    // A names-only sub-directory's identity is the listed one: at a mount point, the covered
-    // directory's, which openDirectory knows to take.
-    const bool listedDirectory = search.namesOnly && entry->d_type == DT_DIR;
-    if (listedDirectory || ((search.namesOnly || search.listedOnly) && entry->d_type == DT_REG)) {
-      attributes = (listedDirectory ? FILE_DIRECTORY : FILE_ARCHIVED) | (hidden ? FILE_HIDDEN : 0);
+    if ((search.namesOnly || search.listedOnly) && entry->d_type == DT_REG) {
+      attributes = FILE_ARCHIVED | (hidden ? FILE_HIDDEN : 0);
       if ((attributes & selectingBits & ~search.attributes) != 0) continue;
       fillName(buffer, name, attributes);
-      if (listedDirectory || search.listedOnly) {
+      if (search.listedOnly) {
         buffer->identity = {static_cast<std::uint64_t>(search.directoryStatus.st_dev),
                             static_cast<std::uint64_t>(entry->d_ino), true};
       }
@@ -317,25 +310,8 @@ Search* searchOf(HDIR handle) {
   return search.fd >= 0 && &search != kept ? &search : nullptr;
 }
 
-// Whether the directory opened as fd, with status, on another device than the expected one, is
-// what its name leads to in the listed parent that an open search holds: a mount point, which the
-// parent's listing shows with the covered directory's identity.
-bool isMountedAt(const char* path, int fd, const struct stat& status, const FileIdentity& expected) {
-  struct stat parent;
-  if (status.st_dev == expected.device || fstatat(fd, "..", &parent, AT_SYMLINK_NOFOLLOW) != 0 ||
-      static_cast<std::uint64_t>(parent.st_dev) != expected.device) {
-    return false;
-  }
-  const char* slash = std::strrchr(path, '/');
-  const char* name = slash != nullptr ? slash + 1 : path;
-  for (const Search& search : searches) {
-    struct stat named;
-    if (search.fd >= 0 && sameFile(identityOf(search.directoryStatus), identityOf(parent)) &&
-        fstatat(search.fd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(identityOf(named), identityOf(status))) {
-      return true;
-    }
-  }
-  return false;
+FileIdentity identityOf(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
 }
 
 // The directory at path, opened for the search, or -1 (errno tells why). A link or another
@@ -349,7 +325,7 @@ int openDirectory(const char* path, const FileIdentity* expected, struct stat* s
     errno = error;
     return -1;
   }
-  if (expected != nullptr && !sameFile(identityOf(*status), *expected) && !isMountedAt(path, fd, *status, *expected)) {
+  if (expected != nullptr && !sameFile(identityOf(*status), *expected)) {
     close(fd);
     errno = ENOENT;
     return -1;

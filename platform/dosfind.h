@@ -14,10 +14,8 @@ using HDIR = unsigned long;
 constexpr HDIR HDIR_CREATE = static_cast<HDIR>(-1);
 constexpr unsigned long FIL_STANDARD = 1;
 // Not one of OS/2's levels: as FIL_STANDARD, but a regular file that the directory listing shows as
-// one comes with name and attributes alone: no dates, size, read-only bit or identity; a
-// sub-directory likewise, but with its identity as listed (at a mount point the covered
-// directory's, which DosFindFirst takes as the directory mounted there). Their status is not read,
-// which a search that only looks for directories does not need.
+// one comes with name and attributes alone: no dates, size, read-only bit or identity. Its status is
+// not read, which a search that only looks for directories does not need.
 constexpr unsigned long FIL_NAMES = 0x8001;
 
 // Not one of OS/2's levels: as FIL_STANDARD, but a regular file that the directory listing shows as
@@ -87,16 +85,13 @@ struct FILEFINDBUF3 {
 // *handle HDIR_CREATE asks for a new handle, an open handle is reused; *handle is set only on 0.
 // With expectedDirectory, the directory is opened without following a link and must be that very
 // directory (as an entry of its parent listed it); otherwise the result is ERROR_PATH_NOT_FOUND.
-// A FIL_NAMES search with expectedDirectory, read to its end and closed, stays open until the next
-// directory call: when that is a DosFindFirst of the same directory, that search takes the entries
-// listed already, with its own mask and attributes, and needs no open.
 APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FILEFINDBUF3* buffer,
                     unsigned long bufferSize, unsigned long* count, unsigned long infoLevel,
                     const FileIdentity* expectedDirectory = nullptr);
 APIRET DosFindNext(HDIR handle, FILEFINDBUF3* buffer, unsigned long bufferSize, unsigned long* count);
 APIRET DosFindClose(HDIR handle);
 
-// A file entry whose status is not read yet gets it, while the search that returned it is open: 0, or
+// An entry whose status is not read yet gets it, while the search that returned it is open: 0, or
 // the code of the failure (ERROR_FILE_NOT_FOUND when the name no longer leads to a regular file).
 // An entry whose status is read is left as it is.
 APIRET DosReadEntryStatus(FILEFINDBUF3* buffer);

@@ -1,6 +1,4 @@
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -75,12 +73,6 @@ FILEFINDBUF3 entryOf(const std::string& directory, const std::string& name) {
   return buffer;
 }
 
-FileIdentity identityOf(const std::string& path) {
-  struct stat status;
-  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
-  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
-}
-
 int openDescriptors() {
   int count = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -153,15 +145,14 @@ TEST(DosFind, AttributeMaskSelectsEntries) {
        {{".", D}, {"..", D}, {"sub", D}, {".hid", D | H}, {"rodir", D | R}, {"f.txt", A}, {".h", A | H}, {"ro", A | R}}},
       {"no bits: plain files only", 0, {{"f.txt", A}, {"ro", A | R}}},
   };
-  // Names only: the same entries; a file or a sub-directory has no read-only bit, which needs its
-  // status.
+  // Names only: the same entries; a file has no read-only bit, which needs its status.
   for (const unsigned long level : {FIL_STANDARD, FIL_NAMES}) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(row.name) + (level == FIL_NAMES ? ", names only" : ""));
       std::map<std::string, unsigned long> expected = row.expected;
       if (level == FIL_NAMES) {
         for (auto& [name, bits] : expected) {
-          if (name != "." && name != "..") bits &= ~R;
+          if ((bits & D) == 0) bits &= ~R;
         }
       }
       const Listing listing = list(dir / "*.*", row.mask, level);
@@ -202,9 +193,8 @@ TEST(DosFind, ReturnsOnlyRegularFilesAndRealDirectories) {
   close(sock);
 }
 
-// Names only: a file or a sub-directory comes without its status, a sub-directory with its identity
-// as listed; "." and ".." with theirs.
-TEST(DosFind, NamesOnlyLeavesOutTheStatusOfFilesAndSubDirectories) {
+// Names only: a file comes without its status; a directory, and "." and "..", with theirs.
+TEST(DosFind, NamesOnlyLeavesOutTheStatusOfFiles) {
   TempDir dir;
   for (const char* name : {"a.txt", "b.txt"}) writeFile(dir / name, "12345");
   std::filesystem::create_directory(dir / "sub1");
@@ -219,14 +209,10 @@ TEST(DosFind, NamesOnlyLeavesOutTheStatusOfFilesAndSubDirectories) {
     for (; code == NO_ERROR; code = DosFindNext(handle, &entry, sizeof entry, &count), ++seen) {
       SCOPED_TRACE(entry.achName);
       const bool file = (entry.attrFile & FILE_DIRECTORY) == 0;
-      const bool dot = entry.achName[0] == '.';
-      const bool statusRead = dot || level == FIL_STANDARD;
-      EXPECT_EQ(entry.statusRead, statusRead);
-      EXPECT_EQ(entry.identity.known, !file || statusRead);
+      const bool statusRead = !file || level == FIL_STANDARD;
+      EXPECT_EQ(entry.identity.known, statusRead);
       if (file) {
         EXPECT_EQ(entry.cbFile, statusRead ? 5u : 0u);
-      } else if (!dot) {
-        EXPECT_TRUE(sameFile(entry.identity, identityOf(dir / entry.achName)));
       }
     }
     EXPECT_EQ(code, ERROR_NO_MORE_FILES);
@@ -399,69 +385,10 @@ TEST(DosFind, InjectedFailureReplacesTheCall) {
   EXPECT_EQ(openDescriptors(), descriptors);
 }
 
-// The entry of name in the names-only listing of directory, whose search stays open: 0 when none.
-HDIR listUpTo(const std::string& directory, const std::string& name, FILEFINDBUF3* entry) {
-  HDIR handle = HDIR_CREATE;
-  unsigned long count = 1;
-  const FileIdentity identity = identityOf(directory);
-  APIRET code = DosFindFirst((directory + "/*.*").c_str(), &handle, subdirectoryPass, entry, sizeof *entry, &count,
-                             FIL_NAMES, &identity);
-  while (code == NO_ERROR && name != entry->achName) code = DosFindNext(handle, entry, sizeof *entry, &count);
-  if (code == NO_ERROR) return handle;
-  if (handle != HDIR_CREATE) DosFindClose(handle);
-  return 0;
-}
-
-// A sub-directory that is a mount point opens as the one its parent listed, while the parent's
-// search is open; a directory of another file system that its path has come to lead to does not.
-// Each case mounts a tmpfs in a child of its own mount namespace.
-TEST(DosFind, AMountPointOpensAsListedAndAnotherFileSystemDoesNot) {
-  TempDir dir;
-  std::filesystem::create_directories(dir / "tree/mnt");
-  std::filesystem::create_directories(dir / "tree/sub/inner");
-  std::filesystem::create_directory(dir / "other");
-  const struct {
-    const char* name;
-    std::string listed, entryName, mountAt, opened;  // opened: the listed entry's path
-    std::function<void()> then;  // after the listing, before the open
-    APIRET code;
-  } rows[] = {
-      {"a mount point", dir / "tree", "mnt", dir / "tree/mnt", dir / "tree/mnt", [] {}, NO_ERROR},
-      {"a link to another file system in the path",
-       dir / "tree/sub", "inner", dir / "other", dir / "tree/sub/inner",
-       [&] {
-         std::filesystem::rename(dir / "tree/sub", dir / "moved");
-         std::filesystem::create_directory_symlink(dir / "other", dir / "tree/sub");
-       },
-       ERROR_PATH_NOT_FOUND},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    const int result = runInChild([&] {
-      if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 90;
-      if (mount("tmpfs", row.mountAt.c_str(), "tmpfs", 0, nullptr) != 0) return 91;
-      std::filesystem::create_directory(row.mountAt + "/inner");
-      writeFile(row.mountAt + "/inner/f.txt", "");
-      writeFile(row.mountAt + "/f.txt", "");
-      FILEFINDBUF3 entry;
-      const HDIR parent = listUpTo(row.listed, row.entryName, &entry);
-      if (parent == 0) return 92;
-      const FileIdentity listed = entry.identity;
-      row.then();
-      HDIR handle = HDIR_CREATE;
-      unsigned long count = 1;
-      const APIRET code = DosFindFirst((row.opened + "/*.txt").c_str(), &handle, filePass, &entry, sizeof entry,
-                                       &count, FIL_LISTED, &listed);
-      if (code == NO_ERROR) DosFindClose(handle);
-      DosFindClose(parent);
-      return code == row.code ? 0 : 100 + static_cast<int>(code);
-    });
-    EXPECT_EQ(result, 0);
-    if (std::filesystem::is_symlink(dir / "tree/sub")) {
-      std::filesystem::remove(dir / "tree/sub");
-      std::filesystem::rename(dir / "moved", dir / "tree/sub");
-    }
-  }
+FileIdentity identityOf(const std::string& path) {
+  struct stat status;
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
 }
 
 // The walk's file pass of a directory takes the entries that the directory's sub-directory pass,
