@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "memory.h"
+#include "shownWindow.h"
 #include "platform/qt/native.h"
 #include "support/searchRun.h"
 
@@ -148,11 +149,7 @@ void showRepaint(SearchWindow& window, const char* what) {
 }  // namespace
 
 int main() {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  IApplication::current();
-  SearchWindow& window = mainWindow();
-  window.show();
-  pumpEventsFor(std::chrono::milliseconds(100));
+  SearchWindow& window = shownMainWindow();
 
   const fs::path root = fs::temp_directory_path() / "veldspar-bench-dense-1400";
   generateDenseTree(root, fileCount);

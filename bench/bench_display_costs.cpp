@@ -18,6 +18,7 @@
 #include <string>
 
 #include "memory.h"
+#include "shownWindow.h"
 #include "platform/qt/native.h"
 #include "support/searchRun.h"
 #include "timing.h"
@@ -82,11 +83,7 @@ double typedKey(QAbstractScrollArea* view, SearchWindow& window) {
 }  // namespace
 
 int main() {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  IApplication::current();
-  SearchWindow& window = mainWindow();
-  window.show();
-  pumpEventsFor(std::chrono::milliseconds(100));
+  SearchWindow& window = shownMainWindow();
   QAbstractScrollArea* view = viewOf(window);
   const fs::path scratch = fs::temp_directory_path() / ("veldspar-bench-costs-run-" + std::to_string(getpid()));
   fs::create_directories(scratch);
