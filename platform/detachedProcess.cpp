@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/descriptorWrite.h"
+
 namespace {
 
 // Moves fd to a descriptor of 10 or more, close-on-exec, so setting up 0 to 3 cannot overwrite it.
@@ -118,18 +120,6 @@ DetachedProcess startDetached(const std::string& program, const std::vector<std:
   result.pid = report[0];
   result.input = input[1];
   return result;
-}
-
-bool writeAll(int fd, const void* data, std::size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 std::optional<std::string> findProgramFile(const std::string& name, const char* dirs,

@@ -26,10 +26,6 @@ struct DetachedProcess {
 DetachedProcess startDetached(const std::string& program, const std::vector<std::string>& args,
                               const DetachedOptions& options);
 
-// Writes all size bytes, going on after interruptions; false on an error or when nothing more is
-// taken. Async-signal-safe.
-bool writeAll(int fd, const void* data, std::size_t size);
-
 // The file a command name means: the name itself when it holds a "/", else the first of the
 // colon-separated directories dirs (an empty entry is the current directory) holding that name;
 // either only when fits accepts it. Null dirs search nothing. nullopt when no file fits.

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/descriptorWrite.h"
+
 namespace {
 
 // A failure tests arm: from the n-th call from now (1 = the next) every call fails.
@@ -39,22 +41,6 @@ class InjectedFailure {
 
 InjectedFailure writeFailure;
 InjectedFailure readFailure;
-
-bool writeAllBytes(int fd, const char* bytes, std::size_t size) {
-  if (writeFailure.take()) {
-    errno = ENOSPC;
-    return false;
-  }
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = EIO;  // nothing taken and no error told: the caller must still see one
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 std::string directoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -283,7 +269,8 @@ int FileReplacement::open(const std::string& path, std::uint64_t size) {
 
 int FileReplacement::write(const char* bytes, std::size_t n) {
   if (fd_ < 0) return EBADF;
-  if (!writeAllBytes(fd_, bytes, n)) return errno;
+  if (writeFailure.take()) return ENOSPC;
+  if (!writeAll(fd_, bytes, n)) return errno;
   written_ += n;
   return 0;
 }

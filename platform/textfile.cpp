@@ -14,6 +14,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/descriptorWrite.h"
+
 // A 0x1A byte is an ordinary character: a Linux file ends where its bytes end.
 
 struct TextFile {
@@ -121,20 +123,6 @@ std::size_t readTranslated(TextFile* file, char* dest, std::size_t capacity) {
     }
     if (length != 0) return length;
   }
-}
-
-bool writeAll(int fd, const char* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t done = write(fd, bytes, count);
-    if (done <= 0) {
-      if (done < 0 && errno == EINTR) continue;
-      if (done == 0) errno = EIO;  // nothing taken: trying again would never end
-      return false;
-    }
-    bytes += done;
-    count -= static_cast<std::size_t>(done);
-  }
-  return true;
 }
 
 bool flushBuffer(TextFile* file) {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/IMessageBox.h"
-#include "platform/detachedProcess.h"
+#include "platform/descriptorWrite.h"
 #include "platform/fileBytes.h"
 #include "platform/qt/display/byteText.h"
 #include "platform/qt/display/freshMemory.h"
@@ -140,8 +140,6 @@ std::string withLineFeeds(const char* text) {
   return bytes;
 }
 
-// Set while an undo step is open.
-constexpr const char undoStepProperty[] = "veldsparUndoStep";
 // The title and text of the box that says there was not enough memory, and whether the last change
 // of the program's failed for that.
 constexpr const char noMemoryTitleProperty[] = "veldsparNoMemoryTitle";
@@ -170,55 +168,43 @@ void addAtEnd(TextView* view, std::string bytes, bool asNewLine) {
 
 // Runs work off the window's thread: on a worker, there and then; on the user-interface thread, on a
 // short-lived thread of its own while the window goes on answering (the user's input waits), or
-// here when no thread can be had.
+// here when no thread can be had. The window's thread sees the end by a short timer, so the other
+// thread makes no call that needs memory: short of it, a failure there could not be caught.
 template <class Work>
 void awayFromWindow(Work work) {
   if (!onUserInterfaceThread()) {
     work();
     return;
   }
-  QEventLoop loop;
-  std::thread helper;
-  try {
-    helper = std::thread([&] {
-      work();
-      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-  } catch (const std::system_error&) {
-    work();
-    return;
-  }
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  helper.join();
-}
-
-// Commits a replacement; on the user-interface thread a big file is flushed to disk by a thread of
-// its own while the window goes on answering. That thread makes no call that needs memory: short of
-// it, a failure there could not be caught.
-int commitAnswering(FileReplacement& file, std::uint64_t size) {
-  if (!onUserInterfaceThread() || size <= pieceBytes) return file.commit();
-  int result = 0;
   std::atomic<bool> done{false};
   std::optional<QEventLoop> loop;
   std::optional<QTimer> poll;
-  std::thread committer;
+  std::thread helper;
   try {
     loop.emplace();
     poll.emplace();
-    poll->setInterval(5);
+    poll->setInterval(1);
     QObject::connect(&*poll, &QTimer::timeout, &*loop, [&] {
       if (done.load()) loop->quit();
     });
-    committer = std::thread([&] {
-      result = file.commit();
+    helper = std::thread([&] {
+      work();
       done.store(true);
     });
   } catch (const std::exception&) {  // no thread (system_error), or no memory for one (bad_alloc)
-    return file.commit();
+    work();
+    return;
   }
   poll->start();
   loop->exec(QEventLoop::ExcludeUserInputEvents);
-  committer.join();
+  helper.join();
+}
+
+// Commits a replacement; a big file is flushed to disk away from the window.
+int commitAnswering(FileReplacement& file, std::uint64_t size) {
+  if (size <= pieceBytes) return file.commit();
+  int result = 0;
+  awayFromWindow([&] { result = file.commit(); });
   return result;
 }
 
@@ -571,12 +557,7 @@ IMultiLineEdit::ImportCheck IMultiLineEdit::checkImport(const char* fileName) {
 
 unsigned long IMultiLineEdit::importFromFile(const char* fileName, EOLFormat format) {
   std::size_t size = 0;
-  const int fd = fileName ? openRegularFile(fileName, maxFileBytes, &size) : -1;
-  if (fd < 0) {
-    withWidget<TextView>(this, [](TextView* v) { v->setProperty(lackedMemoryProperty, false); });
-    return 0;
-  }
-  return importFromDescriptor(fd, format);
+  return importFromDescriptor(fileName ? openRegularFile(fileName, maxFileBytes, &size) : -1, format);
 }
 
 // Read on the calling thread in pieces, from the file's start, never more than the size the file had

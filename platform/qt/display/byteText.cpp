@@ -142,11 +142,7 @@ std::size_t utf8Length(const unsigned char* p, std::size_t n) {
 void appendWithLineFeeds(std::string& out, const char* bytes, std::size_t length, bool& afterCR) {
   const std::size_t old = out.size();
   out.append(bytes, length);
-  out.resize(old + toLineFeedsInPlace(out.data() + old, length, afterCR, nullptr));
-}
-
-std::size_t toLineFeedsInPlace(char* bytes, std::size_t length, bool& afterCR, std::vector<std::size_t>* lineBreaks) {
-  return copyWithLineFeeds(bytes, length, bytes, afterCR, lineBreaks, 0);
+  out.resize(old + copyWithLineFeeds(out.data() + old, length, out.data() + old, afterCR, nullptr, 0));
 }
 
 std::size_t copyWithLineFeeds(const char* from, std::size_t length, char* to, bool& afterCR,

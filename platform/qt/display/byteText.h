@@ -38,11 +38,8 @@ inline bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC
 // Appends bytes to out with CR LF, a lone CR and a lone LF each turned into one "\n". For text that
 // comes in pieces: afterCR carries from one piece to the next whether the last byte was a CR.
 void appendWithLineFeeds(std::string& out, const char* bytes, std::size_t length, bool& afterCR);
-// The same in place: returns the new length. lineBreaks, when given, receives the offset just after
-// each "\n" written.
-std::size_t toLineFeedsInPlace(char* bytes, std::size_t length, bool& afterCR, std::vector<std::size_t>* lineBreaks);
-// The same from from to to (to may be from itself): returns the length written; the offsets go to
-// lineBreaks counted from base.
+// The same from from to to (to may be from itself): returns the length written. lineBreaks, when
+// given, receives the offset just after each "\n" written, counted from base.
 std::size_t copyWithLineFeeds(const char* from, std::size_t length, char* to, bool& afterCR,
                               std::vector<std::size_t>* lineBreaks, std::size_t base);
 

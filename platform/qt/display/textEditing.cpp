@@ -156,26 +156,22 @@ bool TextEditing::undo() {
     Edit& edit = history_.back();
     more = edit.joinsPrevious;
     // Redo keeps what an undone insertion took out; without the memory for that, undo still goes on
-    // and there is nothing to redo.
-    // An insertion that is the whole text (a report or a file that replaced the display) is kept by
-    // moving the text, not copying it; one too big to copy in a moment is not kept.
+    // and there is nothing to redo. An insertion that is the whole text (a report or a file that
+    // replaced the display) becomes a clearing, which trades the text away rather than copying it;
+    // one too big to copy in a moment is not kept.
     bool redoable = roomForOneMore(undone_);
     if (redoable && edit.kind == Edit::inserted && edit.pos == 0 && edit.length == text_.size()) {
       edit.all.emplace();
       edit.kind = Edit::erasedAll;
-      edit.all->swap(text_);
-      std::swap(cursor_, edit.pos);
-      cursor_ = anchor_ = 0;
-      undone_.push_back(std::move(edit));
-      history_.pop_back();
-      continue;
-    }
-    if (redoable && edit.kind == Edit::inserted) {
-      try {
-        if (edit.length > maxCopiedForRedo) throw std::bad_alloc();
-        edit.bytes = text_.slice(edit.pos, edit.length);
-      } catch (const std::bad_alloc&) {
+    } else if (redoable && edit.kind == Edit::inserted) {
+      if (edit.length > maxCopiedForRedo) {
         redoable = false;
+      } else {
+        try {
+          edit.bytes = text_.slice(edit.pos, edit.length);
+        } catch (const std::bad_alloc&) {
+          redoable = false;
+        }
       }
     }
     reverse(edit);
