@@ -1,7 +1,7 @@
 // The display under big reports, as the real job with its window shown: the longest stall of the
-// event loop during a dense search and its import, a Load File of a 200 MB results file and the
-// clearing at the next search; peak memory against the report's size; Stop with a 358 MB partial
-// report until the window shows it; one 1 MB line with Word Wrap on, searched and loaded. The
+// event loop during a dense search and its import, Load File of a 200 MB results file (three in a
+// row) and the clearing at the next search; peak memory against the report's size; Stop with a 358
+// MB partial report until the window shows it (three times); one 1 MB line with Word Wrap on, searched and loaded. The
 // display's share of the dense search is its time less that of the same walk writing the report alone.
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "memory.h"
 #include "shownWindow.h"
@@ -186,13 +187,25 @@ int main() {
   std::printf("next search, clearing the report: %.3f s, longest stall %.3f s\n", clearing.seconds,
               clearing.longestStall);
 
-  // Load File of the results file.
-  resetPeak();
-  const long beforeLoad = statusKb("VmRSS:");
-  const Run load = loadFile(window, results);
-  const double loadPeak = static_cast<double>(statusKb("VmHWM:") - beforeLoad) * 1024;
-  std::printf("Load File of %.0f MB: %.2f s, longest stall %.3f s, peak memory growth %.2f x the file\n",
-              reportBytes / 1e6, load.seconds, load.longestStall, loadPeak / reportBytes);
+  // Load File of the results file, three times: the median and the slowest. Each load replaces the
+  // text before it, as a user's loads do.
+  {
+    std::vector<double> seconds;
+    double longestStall = 0;
+    double loadPeak = 0;
+    for (int i = 0; i < 3; ++i) {
+      resetPeak();
+      const long beforeLoad = statusKb("VmRSS:");
+      const Run load = loadFile(window, results);
+      loadPeak = std::max(loadPeak, static_cast<double>(statusKb("VmHWM:") - beforeLoad) * 1024);
+      seconds.push_back(load.seconds);
+      longestStall = std::max(longestStall, load.longestStall);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    std::printf("Load File of %.0f MB: %.2f s (median of 3, slowest %.2f s), longest stall %.3f s, peak memory growth "
+                "%.2f x the file\n",
+                reportBytes / 1e6, seconds[1], seconds[2], longestStall, loadPeak / reportBytes);
+  }
 
   // "Do not clear past results": the next dense report goes in at the top, ahead of the loaded one.
   window.menuBar.checkItem(MI_KEEP_RESULTS, true);
@@ -202,25 +215,33 @@ int main() {
               reportBytes / 1e6, kept.seconds, kept.longestStall, window.display.numberOfLines());
   searchJob(window, small);
 
-  // Stop with a big partial report: the time from Stop until the job has ended and the window has
-  // painted the report, and the window's longest stall in that time.
+  // Stop with a big partial report, three times: the time from Stop until the job has ended and the
+  // window has painted the report (median and slowest), and the window's longest stall in that time.
   {
     const SearchOptions big = denseSearch(stopRoot);
     walkAlone(big);  // the tree in the page cache
-    applyOptions(big);
-    prepareStart(window);
-    startSearchThread(&window);
-    waitUntil([] { return exists("__tmp__") && fs::file_size("__tmp__") > stopReportBytes; }, std::chrono::minutes(5));
-    StallMeter meter;
-    meter.start();
-    const Clock::time_point stop = Clock::now();
-    stopRequested = 1;
-    waitUntil([&] { return window.menuBar.isItemEnabled(MI_START) && IThread::runningCount() == 0; },
-              std::chrono::minutes(5));
-    window.display.native()->widget->repaint();
-    const double ended = secondsSince(stop);
-    std::printf("Stop past %.0f MB of report: shown after %.3f s, longest stall %.3f s, %lu lines shown\n",
-                stopReportBytes / 1e6, ended, meter.stop(), window.display.numberOfLines());
+    std::vector<double> seconds;
+    double longestStall = 0;
+    for (int i = 0; i < 3; ++i) {
+      applyOptions(big);
+      prepareStart(window);
+      startSearchThread(&window);
+      waitUntil([] { return exists("__tmp__") && fs::file_size("__tmp__") > stopReportBytes; },
+                std::chrono::minutes(5));
+      StallMeter meter;
+      meter.start();
+      const Clock::time_point stop = Clock::now();
+      stopRequested = 1;
+      waitUntil([&] { return window.menuBar.isItemEnabled(MI_START) && IThread::runningCount() == 0; },
+                std::chrono::minutes(5));
+      window.display.native()->widget->repaint();
+      seconds.push_back(secondsSince(stop));
+      longestStall = std::max(longestStall, meter.stop());
+    }
+    std::sort(seconds.begin(), seconds.end());
+    std::printf("Stop past %.0f MB of report: shown after %.3f s (median of 3, slowest %.3f s), longest stall %.3f s, "
+                "%lu lines shown\n",
+                stopReportBytes / 1e6, seconds[1], seconds[2], longestStall, window.display.numberOfLines());
   }
   searchJob(window, small);
 

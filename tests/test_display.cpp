@@ -148,14 +148,14 @@ TEST_F(Display, BigImportKeepsLineEndsAcrossItsPieces) {
   }
 }
 
-// Line ends are found sixteen bytes at a time: lines of every length up to a few blocks, each kind
+// Line ends are found 64 bytes at a time: lines of every length up to a few blocks, each kind
 // of line end, must give the same lines wherever they fall, also across the pieces of a big file.
 TEST_F(Display, ImportedLinesAreTheFilesWhateverTheirLengthAndLineEnd) {
   const char* const ends[] = {"\r\n", "\n", "\r"};
   std::string file;
   std::vector<std::string> lines;
   for (int round = 0; file.size() < (std::size_t{5} << 20); ++round) {
-    for (std::size_t length = 0; length <= 50; ++length) {
+    for (std::size_t length = 0; length <= 200; ++length) {
       lines.push_back(std::string(length, static_cast<char>('a' + (length + round) % 26)));
       file += lines.back() + ends[length == 0 ? 0 : (length + round) % 3];  // "\r" then "\n" would be one end
     }

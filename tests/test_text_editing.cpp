@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -90,6 +91,69 @@ TEST(TextEditing, RoomIsMadeInStepsAndLeavesTheTextAsItWas) {
   edit.insert(edit.cursor(), "new\n", 4);
   text.insert(7, "new\n");
   expectSameText(edit.text(), text);
+}
+
+// A big text's memory grows from the heap into a block of its own and on by moving its pages; the
+// block of a text that went serves the next big one unless far bigger than it needs. No text may
+// lose a byte on the way, nor share its block with another.
+TEST(TextEditing, BigTextsGrowAndHandTheirMemoryOn) {
+  constexpr std::size_t mb = std::size_t{1} << 20;
+  const auto filled = [](std::size_t n, char seed) {
+    std::string bytes(n, 'x');
+    for (std::size_t i = 0; i < n; i += 4099) bytes[i] = static_cast<char>(seed + i % 7);
+    for (std::size_t i = 61; i < n; i += 97) bytes[i] = '\n';
+    return bytes;
+  };
+  const auto expectText = [](const TextBuffer& buffer, const std::string& text) {
+    ASSERT_EQ(buffer.size(), text.size());
+    ASSERT_TRUE(buffer.slice(0, text.size()) == text);
+    ASSERT_EQ(buffer.lineCount(), static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  };
+  const auto blockOf = [](TextBuffer& buffer) { return buffer.roomAt(0, 0); };
+
+  TextBuffer::dropSetAside();
+  TextBuffer first;
+  std::string text = filled(mb, 'a');
+  first.insert(0, text.data(), text.size());
+  const std::string more = filled(20 * mb, 'b');  // past the heap's share
+  first.insert(text.size() / 2, more.data(), more.size());
+  text.insert(text.size() / 2, more);
+  const std::string front = filled(30 * mb, 'c');  // a moved block, its room ahead of the text
+  first.insert(0, front.data(), front.size());
+  text.insert(0, front);
+  expectText(first, text);
+  first.clear();
+
+  struct Row {
+    const char* name;
+    std::size_t bytes;
+    std::optional<bool> takesTheBlock;  // none: grown, so moved on
+  };
+  const Row rows[] = {
+      {"far smaller: the block would hold its pages for nothing", 10 * mb, false},
+      {"about its size", 40 * mb, true},
+      {"bigger: taken and grown", 90 * mb, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TextBuffer::dropSetAside();
+    TextBuffer gone;
+    gone.insert(0, text.data(), text.size());
+    char* const goneBlock = blockOf(gone);
+    gone.clear();
+    TextBuffer next;
+    const std::string bytes = filled(row.bytes, 'd');
+    next.insert(0, bytes.data(), bytes.size());
+    if (row.takesTheBlock) {
+      EXPECT_EQ(blockOf(next) == goneBlock, *row.takesTheBlock);
+    }
+    TextBuffer other;  // made meanwhile: never the block in use
+    other.insert(0, more.data(), more.size());
+    EXPECT_NE(blockOf(other), blockOf(next));
+    expectText(next, bytes);
+    expectText(other, more);
+  }
+  TextBuffer::dropSetAside();
 }
 
 TEST(TextEditing, CursorAndAnchorFollowEdits) {

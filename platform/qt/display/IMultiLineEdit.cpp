@@ -27,7 +27,7 @@
 #include "platform/descriptorWrite.h"
 #include "platform/fileBytes.h"
 #include "platform/qt/display/byteText.h"
-#include "platform/qt/display/freshMemory.h"
+#include "platform/qt/display/textMemory.h"
 #include "platform/qt/displayFont.h"
 #include "platform/qt/events.h"
 #include "platform/qt/printer.h"
@@ -534,6 +534,8 @@ class PieceInsertion {
       if (done) v->textChanged(true);
       return done;
     });
+    // A text that went just before (the last report) lent its memory, if it could; the rest goes.
+    TextBuffer::dropSetAside();
     hold.release();
     return taken;
   }
@@ -560,6 +562,23 @@ unsigned long IMultiLineEdit::importFromFile(const char* fileName, EOLFormat for
   return importFromDescriptor(fileName ? openRegularFile(fileName, maxFileBytes, &size) : -1, format);
 }
 
+namespace {
+
+// Room for the line starts of a text of size bytes, guessed from the lines of its first read bytes
+// with a quarter to spare, so that the index is not copied again and again as it grows. The pages
+// of room never used are never touched; where the guess cannot be had, the index grows as it goes.
+void reserveLineStarts(std::vector<std::size_t>& starts, std::size_t read, std::size_t size) {
+  if (read == 0 || read >= size) return;
+  const double perByte = static_cast<double>(starts.size()) / static_cast<double>(read);
+  try {
+    starts.reserve(static_cast<std::size_t>(perByte * 1.25 * static_cast<double>(size)) + 1024);
+  } catch (const std::exception&) {
+    // the index grows as it goes
+  }
+}
+
+}  // namespace
+
 // Read on the calling thread in pieces, from the file's start, never more than the size the file had
 // when the import began (a file of the kernel's that says 0 and gives gigabytes takes nothing). The
 // last byte read is held back until the next piece shows it was not the file's last.
@@ -573,23 +592,31 @@ unsigned long IMultiLineEdit::importFromDescriptor(int fd, EOLFormat) {
     withWidget<TextView>(this, [](TextView* v) { v->setProperty(lackedMemoryProperty, false); });
     return 0;
   }
-  // Read in blocks that stay in the processor's cache, each turned into the room from there.
+  // Read in blocks that stay in the processor's cache, each turned into the room from there. A read
+  // lands 64 bytes past a page start, with the byte held back just ahead of it: on some processors
+  // the kernel copies into a place 1 to 31 bytes past a page start at a fifth of its speed.
   constexpr std::size_t blockBytes = std::size_t{1} << 17;
+  constexpr std::size_t lead = 64;
+  struct alignas(4096) Block {
+    char bytes[lead + blockBytes];
+  };
   std::size_t read = 0;
   const bool inserted = PieceInsertion(this, size).insert([&](char* room, std::vector<std::size_t>& starts) -> long {
-    std::unique_ptr<char[]> block(new char[blockBytes + 1]);
+    const std::unique_ptr<Block> block(new Block);
+    char* const at = block->bytes + lead;
     std::size_t written = 0;
     bool afterCR = false;
-    bool holding = false;
+    std::size_t holding = 0;
     while (read < size) {
-      const long n = readSome(fd, block.get() + holding, std::min(blockBytes, size - read), read);
+      const long n = readSome(fd, at, std::min(blockBytes, size - read), read);
       if (n < 0) return -1;
       if (n == 0) break;
       read += static_cast<std::size_t>(n);
-      const std::size_t got = holding + static_cast<std::size_t>(n);
-      written += copyWithLineFeeds(block.get(), got - 1, room + written, afterCR, &starts, written);
-      block[0] = block[got - 1];
-      holding = true;
+      written += copyWithLineFeeds(at - holding, holding + static_cast<std::size_t>(n) - 1, room + written, afterCR,
+                                   &starts, written);
+      at[-1] = at[n - 1];
+      if (holding == 0) reserveLineStarts(starts, read, size);
+      holding = 1;
     }
     return static_cast<long>(written);
   });

@@ -1,6 +1,11 @@
 #include "platform/qt/display/byteText.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -145,6 +150,78 @@ void appendWithLineFeeds(std::string& out, const char* bytes, std::size_t length
   out.resize(old + copyWithLineFeeds(out.data() + old, length, out.data() + old, afterCR, nullptr, 0));
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Where the 64 bytes at p hold a CR and where an LF: bit i stands for byte i.
+struct LineEndBits {
+  std::uint64_t cr = 0;
+  std::uint64_t lf = 0;
+};
+
+std::uint64_t maskOf(__m128i block, __m128i byte) {
+  return static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, byte)));
+}
+
+LineEndBits lineEndBits(const char* p) {
+  const __m128i crs = _mm_set1_epi8('\r');
+  const __m128i lfs = _mm_set1_epi8('\n');
+  const auto* blocks = reinterpret_cast<const __m128i*>(p);
+  const __m128i b0 = _mm_loadu_si128(blocks);
+  const __m128i b1 = _mm_loadu_si128(blocks + 1);
+  const __m128i b2 = _mm_loadu_si128(blocks + 2);
+  const __m128i b3 = _mm_loadu_si128(blocks + 3);
+  return {maskOf(b0, crs) | maskOf(b1, crs) << 16 | maskOf(b2, crs) << 32 | maskOf(b3, crs) << 48,
+          maskOf(b0, lfs) | maskOf(b1, lfs) << 16 | maskOf(b2, lfs) << 32 | maskOf(b3, lfs) << 48};
+}
+
+// Copies n bytes sixteen at a time: up to 15 bytes past them are read and written too.
+void copyLoosely(char* to, const char* from, std::size_t n) {
+  for (std::size_t i = 0; i < n; i += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+  }
+}
+
+// The bulk of copyWithLineFeeds between buffers that do not overlap, 64 bytes at a time with every
+// line end in them handled from their bits: no byte is looked at alone. Stops with fewer than 80
+// bytes left, so that a loose copy never reads past the end nor writes past what the rest will need.
+void copyBlocksWithLineFeeds(const char*& src, const char* end, char*& dst, char* to,
+                             std::vector<std::size_t>* lineBreaks, std::size_t base) {
+  std::uint64_t afterCR = 0;  // 1 when the byte before the block is a CR
+  while (end - src >= 80) {
+    const LineEndBits bits = lineEndBits(src);
+    const std::uint64_t dropped = bits.lf & ((bits.cr << 1) | afterCR);  // the LF of a CR LF
+    const std::uint64_t breaks = (bits.cr | bits.lf) & ~dropped;         // each one "\n"
+    afterCR = bits.cr >> 63;
+    // The bytes between the dropped LFs are copied; each line end becomes "\n" once all are.
+    char* const out = dst;
+    std::size_t from = 0;
+    unsigned breakAt[64];
+    unsigned breakCount = 0;
+    for (std::uint64_t rest = dropped | breaks; rest != 0; rest &= rest - 1) {
+      const auto at = static_cast<std::size_t>(std::countr_zero(rest));
+      if ((dropped >> at & 1) == 0) {
+        breakAt[breakCount++] = static_cast<unsigned>(dst - out + (at - from));
+        continue;
+      }
+      copyLoosely(dst, src + from, at - from);
+      dst += at - from;
+      from = at + 1;
+    }
+    copyLoosely(dst, src + from, 64 - from);
+    dst += 64 - from;
+    for (unsigned i = 0; i < breakCount; ++i) {
+      out[breakAt[i]] = '\n';
+      if (lineBreaks) lineBreaks->push_back(base + static_cast<std::size_t>(out - to) + breakAt[i] + 1);
+    }
+    src += 64;
+  }
+  if (afterCR != 0 && *src == '\n') ++src;
+}
+
+}  // namespace
+#endif
+
 std::size_t copyWithLineFeeds(const char* from, std::size_t length, char* to, bool& afterCR,
                               std::vector<std::size_t>* lineBreaks, std::size_t base) {
   const char* src = from;
@@ -152,6 +229,9 @@ std::size_t copyWithLineFeeds(const char* from, std::size_t length, char* to, bo
   char* dst = to;
   if (src < end && afterCR && *src == '\n') ++src;  // the LF of a CR LF split between two pieces
   afterCR = false;
+#if defined(__SSE2__)
+  if (to + length <= from || from + length <= to) copyBlocksWithLineFeeds(src, end, dst, to, lineBreaks, base);
+#endif
   // Sixteen bytes at a time while they hold no line end: one pass at memory speed, also for short lines.
   typedef unsigned char Block __attribute__((vector_size(16)));
   constexpr std::size_t blockBytes = sizeof(Block);

@@ -8,7 +8,6 @@
 
 void TextBuffer::swap(TextBuffer& other) noexcept {
   std::swap(data_, other.data_);
-  std::swap(capacity_, other.capacity_);
   std::swap(gapStart_, other.gapStart_);
   std::swap(gapEnd_, other.gapEnd_);
   std::swap(starts_, other.starts_);
@@ -60,16 +59,11 @@ void TextBuffer::moveGap(std::size_t pos) {
 
 void TextBuffer::reserve(std::size_t extra) {
   if (gapEnd_ - gapStart_ >= extra) return;
-  const std::size_t tail = capacity_ - gapEnd_;
-  const std::size_t capacity = size() + extra;
-  // realloc moves a big block's pages instead of copying them.
-  char* grown = static_cast<char*>(std::realloc(data_.get(), capacity));
-  if (!grown) throw std::bad_alloc();
-  data_.release();
-  data_.reset(grown);
-  std::memmove(grown + capacity - tail, grown + gapEnd_, tail);
+  const std::size_t tail = data_.capacity() - gapEnd_;
+  data_.grow(size() + extra);
+  const std::size_t capacity = data_.capacity();
+  std::memmove(data_.get() + capacity - tail, data_.get() + gapEnd_, tail);
   gapEnd_ = capacity - tail;
-  capacity_ = capacity;
 }
 
 bool TextBuffer::moveRoomToward(std::size_t pos, std::size_t maxBytes) {
@@ -172,21 +166,31 @@ void TextBuffer::erase(std::size_t pos, std::size_t n) {
   longest_ = std::max(longest_, lineEnd(line) - starts_[line]);
 }
 
-void TextBuffer::releaseMemory() noexcept {
-  // Giving a big text's pages back takes a while; the thread that lets it go goes on.
-  if (capacity_ >= (std::size_t{16} << 20)) {
-    try {
-      std::thread([data = std::move(data_), starts = std::move(starts_)] {}).detach();
-    } catch (...) {
-      // no thread: given back here, with whatever the failed start left
-    }
+namespace {
+
+// Giving many pages back takes a while: a big block or line index goes on a thread of its own, and
+// the thread that lets it go goes on.
+void letGo(TextMemory&& block, std::vector<std::size_t>&& starts) noexcept {
+  if (block.capacity() < (std::size_t{16} << 20) && starts.capacity() < (std::size_t{1} << 20)) return;
+  try {
+    std::thread([block = std::move(block), starts = std::move(starts)] {}).detach();
+  } catch (...) {
+    // no thread: given back by the caller, with whatever the failed start left
   }
-  data_.reset();
 }
+
+}  // namespace
+
+void TextBuffer::releaseMemory() noexcept {
+  // Set aside here and now, so that the next big text finds it.
+  letGo(data_.setAside(), std::move(starts_));
+}
+
+void TextBuffer::dropSetAside() noexcept { letGo(TextMemory::takeSetAside(), {}); }
 
 void TextBuffer::clear() {
   releaseMemory();
-  capacity_ = gapStart_ = gapEnd_ = 0;
+  gapStart_ = gapEnd_ = 0;
   std::vector<std::size_t>{0}.swap(starts_);
   longest_ = 0;
   changed_ = {0, 0};

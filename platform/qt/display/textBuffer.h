@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/qt/display/textMemory.h"
 
 class TextBuffer {
  public:
@@ -15,7 +15,6 @@ class TextBuffer {
   // Takes the text without allocating; other is left fit only to be destroyed or assigned to.
   TextBuffer(TextBuffer&& other) noexcept : starts_(std::move(other.starts_)) {
     std::swap(data_, other.data_);
-    std::swap(capacity_, other.capacity_);
     std::swap(gapStart_, other.gapStart_);
     std::swap(gapEnd_, other.gapEnd_);
     std::swap(longest_, other.longest_);
@@ -28,7 +27,7 @@ class TextBuffer {
   ~TextBuffer() { releaseMemory(); }
   void swap(TextBuffer& other) noexcept;
 
-  std::size_t size() const { return capacity_ - (gapEnd_ - gapStart_); }
+  std::size_t size() const { return data_.capacity() - (gapEnd_ - gapStart_); }
   bool empty() const { return size() == 0; }
   char at(std::size_t pos) const { return data_.get()[pos < gapStart_ ? pos : pos + gapEnd_ - gapStart_]; }
   // len bytes from pos (both clamped to the text).
@@ -80,6 +79,8 @@ class TextBuffer {
   std::size_t spareBytes() const { return gapEnd_ - gapStart_; }
   void erase(std::size_t pos, std::size_t n);
   void clear();
+  // The block of a text gone, set aside for the next one (see textMemory.h), is let go.
+  static void dropSetAside() noexcept;
   // Room for extra more bytes. A big text grows in place of its pages, without a copy.
   void reserve(std::size_t extra);
   // Moves the room toward pos, at most maxBytes of text at a time, so that a move of a big text can
@@ -90,11 +91,7 @@ class TextBuffer {
   void moveGap(std::size_t pos);
   void releaseMemory() noexcept;
   void noteChanged(std::size_t first, std::size_t keptAtEnd);
-  struct Free {
-    void operator()(char* p) const { std::free(p); }
-  };
-  std::unique_ptr<char, Free> data_;
-  std::size_t capacity_ = 0;
+  TextMemory data_;
   std::size_t gapStart_ = 0;
   std::size_t gapEnd_ = 0;
   std::vector<std::size_t> starts_{0};
