@@ -75,10 +75,9 @@ void TextMemory::grow(std::size_t capacity) {
     return;
   }
   if (!mapped_) {
-    TextMemory kept = takeSetAside();
-    // One much bigger than needed would hold its pages for nothing.
-    if (kept.data_ != nullptr && kept.capacity_ <= 2 * capacity) {
-      if (capacity_ != 0) std::memcpy(kept.data_, data_, std::min(capacity_, kept.capacity_));
+    TextMemory kept = takeSetAsideUpTo(2 * capacity);
+    if (kept.data_ != nullptr) {
+      if (capacity_ != 0) std::memcpy(kept.data_, data_, capacity_);
       std::swap(*this, kept);
       if (capacity <= capacity_) return;
     }
@@ -117,14 +116,19 @@ TextMemory TextMemory::setAside() noexcept {
     release();
     return {};
   }
+  // Its pages may go to whoever needs memory meanwhile; those that stay are used again as they are.
+  madvise(data_, capacity_, MADV_FREE);
   const std::lock_guard<std::mutex> hold(setAsideLock);
   std::swap(*this, setAsideBlock);
   TextMemory before(std::move(*this));
   return before;
 }
 
-TextMemory TextMemory::takeSetAside() noexcept {
+TextMemory TextMemory::takeSetAside() noexcept { return takeSetAsideUpTo(static_cast<std::size_t>(-1)); }
+
+TextMemory TextMemory::takeSetAsideUpTo(std::size_t capacity) noexcept {
   const std::lock_guard<std::mutex> hold(setAsideLock);
+  if (setAsideBlock.capacity_ > capacity) return {};
   return std::move(setAsideBlock);
 }
 

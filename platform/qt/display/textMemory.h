@@ -30,6 +30,9 @@ class TextMemory {
   static TextMemory takeSetAside() noexcept;
 
  private:
+  // The block kept aside if it is no bigger than capacity: a much bigger one would hold its pages
+  // for nothing.
+  static TextMemory takeSetAsideUpTo(std::size_t capacity) noexcept;
   char* data_ = nullptr;
   std::size_t capacity_ = 0;
   bool mapped_ = false;
