@@ -47,6 +47,7 @@ constexpr std::size_t listingBufferSize = 32 * 1024;
 struct Search {
   int fd = -1;  // -1: the slot is free
   struct stat directoryStatus;  // the directory's, when it was opened
+  struct stat parentStatus;  // its "..", when it was opened
   char* listing = nullptr;  // capacity bytes, kept once allocated
   std::size_t capacity = 0;
   std::size_t listed = 0;  // bytes in listing: from the last read, or the whole listing so far
@@ -243,19 +244,15 @@ const dirent64* readEntry(Search& search) {
 APIRET nextEntry(Search& search, FILEFINDBUF3* buffer) {
   const int dirFd = search.fd;
   buffer->search = static_cast<HDIR>(&search - searches) + 1;
-  struct stat status;
   while (search.dotsLeft > 0) {
     const char* name = search.dotsLeft-- == 2 ? "." : "..";
     if ((search.attributes & FILE_DIRECTORY) == 0 || !maskMatches(search, name)) continue;
-    // "." is the directory opened, whose status the open read.
-    if (name[1] == '\0') {
-      status = search.directoryStatus;
-    } else if (fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      return codeOfErrno(errno);
-    }
+    // Both were read when the directory was opened.
+    const struct stat& status = name[1] == '\0' ? search.directoryStatus : search.parentStatus;
     fillEntry(buffer, name, FILE_DIRECTORY | readOnlyBit(status), status);
     return NO_ERROR;
   }
+  struct stat status;
   for (;;) {
     const dirent64* entry = readEntry(search);
     if (entry == nullptr) return errno == 0 ? ERROR_NO_MORE_FILES : codeOfErrno(errno);
@@ -314,20 +311,24 @@ FileIdentity identityOf(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
 }
 
-// The directory at path, opened for the search, or -1 (errno tells why). A link or another
-// directory in place of the expected one is a path that is not found.
-int openDirectory(const char* path, const FileIdentity* expected, struct stat* status) {
+// The directory at path, opened for the search, with its status and that of its "..", or -1 (errno
+// tells why). A link or another directory in place of the expected one is a path that is not found.
+// A directory that may be listed but not searched gives names whose status cannot be read: its ".."
+// cannot be looked up either.
+int openDirectory(const char* path, const FileIdentity* expected, struct stat* status, struct stat* parentStatus) {
   const int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (expected != nullptr ? O_NOFOLLOW : 0));
   if (fd < 0) return -1;
+  int error = 0;
   if (fstat(fd, status) != 0) {
-    const int error = errno;
+    error = errno;
+  } else if (expected != nullptr && !sameFile(identityOf(*status), *expected)) {
+    error = ENOENT;
+  } else if (fstatat(fd, "..", parentStatus, AT_SYMLINK_NOFOLLOW) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
     close(fd);
     errno = error;
-    return -1;
-  }
-  if (expected != nullptr && !sameFile(identityOf(*status), *expected)) {
-    close(fd);
-    errno = ENOENT;
     return -1;
   }
   return fd;
@@ -417,14 +418,8 @@ APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FI
       if (search->listing == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
       search->capacity = listingBufferSize;
     }
-    const int fd = openDirectory(directory, expectedDirectory, &search->directoryStatus);
+    const int fd = openDirectory(directory, expectedDirectory, &search->directoryStatus, &search->parentStatus);
     if (fd < 0) return codeOfErrno(errno);
-    // A directory that may be listed but not searched gives names whose status cannot be read.
-    if (faccessat(fd, ".", X_OK, AT_EACCESS) != 0) {
-      const int error = errno;
-      close(fd);
-      return codeOfErrno(error);
-    }
     search->fd = fd;
     search->listed = search->next = 0;
     search->atEnd = false;

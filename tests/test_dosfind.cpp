@@ -348,14 +348,17 @@ TEST(DosFind, UnreadableDirectoryIsAccessDenied) {
     writeFile(locked + "/inside.txt", "x");
     chmod(locked.c_str(), row.mode);
     const std::string spec = locked + "/*.*";
-    const int code = runAsNobody([&] {
-      FILEFINDBUF3 buffer;
-      HDIR handle = HDIR_CREATE;
-      unsigned long count = 1;
-      return static_cast<int>(
-          DosFindFirst(spec.c_str(), &handle, everything, &buffer, sizeof buffer, &count, FIL_STANDARD));
-    });
-    EXPECT_EQ(code, static_cast<int>(ERROR_ACCESS_DENIED));
+    for (const unsigned long level : {FIL_STANDARD, FIL_NAMES, FIL_LISTED}) {
+      SCOPED_TRACE(level);
+      const int code = runAsNobody([&] {
+        FILEFINDBUF3 buffer;
+        HDIR handle = HDIR_CREATE;
+        unsigned long count = 1;
+        return static_cast<int>(
+            DosFindFirst(spec.c_str(), &handle, everything, &buffer, sizeof buffer, &count, level));
+      });
+      EXPECT_EQ(code, static_cast<int>(ERROR_ACCESS_DENIED));
+    }
     chmod(locked.c_str(), 0700);
     std::filesystem::remove_all(locked);
   }
