@@ -45,6 +45,9 @@ constexpr std::size_t maxSearches = 512;
 // One read of a directory's entries; a directory is read with getdents64 into the search's own
 // buffer, which a search keeps for the next search in its slot unless a whole listing made it bigger.
 constexpr std::size_t listingBufferSize = 32 * 1024;
+// A whole listing grows only when the room left would hold few entries: most directories fit in the
+// first buffer, and the read that finds their end needs little room.
+constexpr std::size_t leastListingRoom = 4 * 1024;
 
 struct Search {
   int fd = -1;  // -1: the slot is free
@@ -212,7 +215,7 @@ const dirent64* readEntry(Search& search) {
       return nullptr;
     }
     // Without the memory to keep the whole listing, it is read as any other and not kept.
-    if (search.wholeListing && search.capacity - search.listed < listingBufferSize) {
+    if (search.wholeListing && search.capacity - search.listed < leastListingRoom) {
       const std::size_t capacity = search.capacity * 2;
       char* grown = static_cast<char*>(std::realloc(search.listing, capacity));
       if (grown != nullptr) {
