@@ -51,16 +51,16 @@ constexpr ErrorName errorNames[] = {
 bool isFailure(std::uint16_t code) { return code != NO_ERROR && code != ERROR_NO_MORE_FILES; }
 
 // Only the low 16 bits of a result code count.
-// level: FIL_NAMES where only names, kinds and directories' identities are wanted, FIL_LISTED where a
-// file's status is read only when used.
-// directory: the directory's entry in its parent's listing; null for the top of the walk, which may be
-// reached through a link.
+// level: FIL_NAMES where only names and kinds are wanted, FIL_LISTED where a file's status is read
+// only when used.
+// parent: the directory whose listing gave the directory searched; null for the top of the walk,
+// which may be reached through a link.
 std::uint16_t findFirst(const char* searchSpec, HDIR* handle, unsigned long attributes, unsigned long level,
-                        const FileIdentity* directory) {
+                        const FileIdentity* parent) {
   *handle = HDIR_CREATE;
   unsigned long count = 1;
   return static_cast<std::uint16_t>(DosFindFirst(searchSpec, handle, attributes, &findBuffer, sizeof findBuffer,
-                                                 &count, level, directory));
+                                                 &count, level, parent));
 }
 
 std::uint16_t findNext(HDIR handle) {
@@ -89,8 +89,6 @@ bool joinPath(char* buffer, const char* head, std::size_t headLength, const char
   return true;
 }
 
-bool isDotEntry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
-
 // The entry in findBuffer, by its last-write date against today and daysOld. A file gone since it
 // was listed does not pass.
 bool passesAgeFilter() {
@@ -116,7 +114,7 @@ bool hasReportName(const char* name) {
   return true;
 }
 
-int walkLevel(SearchWindow* window, char* path, const FileIdentity* directory);
+int walkLevel(SearchWindow* window, char* path, const FileIdentity* parent);
 
 }  // namespace
 
@@ -124,7 +122,7 @@ int walkDirectory(SearchWindow* window, char* path) { return walkLevel(window, p
 
 namespace {
 
-int walkLevel(SearchWindow* window, char* path, const FileIdentity* directory) {
+int walkLevel(SearchWindow* window, char* path, const FileIdentity* parent) {
   tickState = 0;
 
   std::size_t length = std::strlen(path);
@@ -144,23 +142,26 @@ int walkLevel(SearchWindow* window, char* path, const FileIdentity* directory) {
   std::uint16_t code = NO_ERROR;
 
   if (dirFlag != 0) {
-    // This pass wants no file's status: only names, kinds and the identities of directories.
-    code = findFirst(path, &handle, subdirectoryPass, FIL_NAMES, directory);
+    // This pass wants no entry's status: only names and kinds, and the directory's own identity,
+    // which its "." gives and its sub-directories are checked against.
+    FileIdentity self;
+    code = findFirst(path, &handle, subdirectoryPass, FIL_NAMES, parent);
     if (isFailure(code)) {
       reportFailure("\nError during directory search - DosFindFirst\n", code);
       return code;
     }
     while (code == NO_ERROR) {
       const char* name = findBuffer.achName;
-      if (!isDotEntry(name)) {
+      if (std::strcmp(name, ".") == 0) {
+        self = findBuffer.identity;
+      } else if (std::strcmp(name, "..") != 0) {
         if (searchMustEnd()) {
           DosFindClose(handle);
           return 0;
         }
-        const FileIdentity subdirectory = findBuffer.identity;
         if ((findBuffer.attrFile & FILE_DIRECTORY) != 0 &&
             joinPath(own, path, directoryLength, name, maxWalkPathLength, "directory")) {
-          walkLevel(window, own, &subdirectory);
+          walkLevel(window, own, &self);
         }
       }
       code = findNext(handle);
@@ -177,7 +178,7 @@ int walkLevel(SearchWindow* window, char* path, const FileIdentity* directory) {
 
   if (!joinPath(own, path, directoryLength, maskBuffer, maxBufferText, "files")) return ERROR_FILENAME_EXCED_RANGE;
   // A file's status is read where it is used: by the age filter, or from the file once opened.
-  code = findFirst(own, &handle, filePass, FIL_LISTED, directory);
+  code = findFirst(own, &handle, filePass, FIL_LISTED, parent);
   if (isFailure(code)) reportFailure("\nError during file search - DosFindFirst\n", code);
   if (code != NO_ERROR) return code;
 

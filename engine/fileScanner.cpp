@@ -114,9 +114,30 @@ std::size_t findLiteral(const char* text, std::size_t from, std::size_t to, cons
   return to;
 }
 
+// Newlines are counted a run of this many bytes at a time, far fewer than a piece: where each run
+// holds a newline, no line is longer than two runs, so each newline ends one piece.
+constexpr std::size_t newlineRun = 128;
+
+// A count that fits in a byte keeps this loop on vector registers.
+std::uint8_t newlinesIn(const char* run) {
+  std::uint8_t count = 0;
+  for (std::size_t i = 0; i < newlineRun; ++i) count += run[i] == '\n';
+  return count;
+}
+
 // Counts the pieces of text[from, to) into lineNumber; a piece begins at to.
 void countPieces(const char* text, std::size_t from, std::size_t to) {
   while (from < to) {
+    std::size_t at = from;
+    for (std::uint8_t found; to - at >= newlineRun && (found = newlinesIn(text + at)) != 0; at += newlineRun) {
+      lineNumber += found;
+    }
+    if (at != from) {
+      // The line after the last newline counted is counted below, as one that may be long.
+      from = at;
+      while (text[from - 1] != '\n') --from;
+      if (from == to) return;
+    }
     const char* newline = static_cast<const char*>(std::memchr(text + from, '\n', to - from));
     const std::size_t lineEnd = newline != nullptr ? static_cast<std::size_t>(newline - text) + 1 : to;
     const std::size_t length = lineEnd - from;

@@ -25,10 +25,12 @@
 //   regular file; system: none.
 // - "." and ".." are handed out first from every directory, as directories that are not hidden
 //   (whatever order readdir gives them in).
-// The walk lists each directory twice, sub-directories first and files then. A names-only search of
-// a directory its parent listed keeps its whole listing; closed at its end, it stays open, kept, for
-// the next DosFindFirst alone: when that one names the same directory, whose path still leads to
-// it, it takes the kept descriptor and listing instead of opening and reading the directory again.
+// The walk lists each directory twice, sub-directories first and files then. It enters a directory
+// by its path, and only where that leads to an entry of the directory it came from: the ".." that
+// the open reads says so. A names-only search of a directory its parent listed keeps its whole
+// listing; closed at its end, it stays open, kept, for the next DosFindFirst alone: when that one
+// names the same directory, whose path still leads to it, it takes the kept descriptor and listing
+// instead of opening and reading the directory again.
 // Any other directory call closes the kept search, so it lives no longer than the walk's return to
 // the parent's search. The top of the walk is not kept: nothing follows its return.
 
@@ -43,10 +45,14 @@ constexpr std::size_t maxSearches = 512;
 // One read of a directory's entries; a directory is read with getdents64 into the search's own
 // buffer, which a search keeps for the next search in its slot unless a whole listing made it bigger.
 constexpr std::size_t listingBufferSize = 32 * 1024;
+// A whole listing grows only when the room left would hold few entries: most directories fit in the
+// first buffer, and the read that finds their end needs little room.
+constexpr std::size_t leastListingRoom = 4 * 1024;
 
 struct Search {
   int fd = -1;  // -1: the slot is free
   struct stat directoryStatus;  // the directory's, when it was opened
+  struct stat parentStatus;  // its "..", when it was opened
   char* listing = nullptr;  // capacity bytes, kept once allocated
   std::size_t capacity = 0;
   std::size_t listed = 0;  // bytes in listing: from the last read, or the whole listing so far
@@ -209,7 +215,7 @@ const dirent64* readEntry(Search& search) {
       return nullptr;
     }
     // Without the memory to keep the whole listing, it is read as any other and not kept.
-    if (search.wholeListing && search.capacity - search.listed < listingBufferSize) {
+    if (search.wholeListing && search.capacity - search.listed < leastListingRoom) {
       const std::size_t capacity = search.capacity * 2;
       char* grown = static_cast<char*>(std::realloc(search.listing, capacity));
       if (grown != nullptr) {
@@ -243,19 +249,15 @@ const dirent64* readEntry(Search& search) {
 APIRET nextEntry(Search& search, FILEFINDBUF3* buffer) {
   const int dirFd = search.fd;
   buffer->search = static_cast<HDIR>(&search - searches) + 1;
-  struct stat status;
   while (search.dotsLeft > 0) {
     const char* name = search.dotsLeft-- == 2 ? "." : "..";
     if ((search.attributes & FILE_DIRECTORY) == 0 || !maskMatches(search, name)) continue;
-    // "." is the directory opened, whose status the open read.
-    if (name[1] == '\0') {
-      status = search.directoryStatus;
-    } else if (fstatat(dirFd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      return codeOfErrno(errno);
-    }
+    // Both were read when the directory was opened.
+    const struct stat& status = name[1] == '\0' ? search.directoryStatus : search.parentStatus;
     fillEntry(buffer, name, FILE_DIRECTORY | readOnlyBit(status), status);
     return NO_ERROR;
   }
+  struct stat status;
   for (;;) {
     const dirent64* entry = readEntry(search);
     if (entry == nullptr) return errno == 0 ? ERROR_NO_MORE_FILES : codeOfErrno(errno);
@@ -273,6 +275,11 @@ APIRET nextEntry(Search& search, FILEFINDBUF3* buffer) {
     if (!maskMatches(search, name)) continue;
 
     unsigned long attributes;
+    // A directory as listed: its status would tell the walk nothing it needs.
+    if (search.namesOnly && entry->d_type == DT_DIR) {
+      fillName(buffer, name, FILE_DIRECTORY | (hidden ? FILE_HIDDEN : 0));
+      return NO_ERROR;
+    }
     if ((search.namesOnly || search.listedOnly) && entry->d_type == DT_REG) {
       attributes = FILE_ARCHIVED | (hidden ? FILE_HIDDEN : 0);
       if ((attributes & selectingBits & ~search.attributes) != 0) continue;
@@ -314,20 +321,22 @@ FileIdentity identityOf(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
 }
 
-// The directory at path, opened for the search, or -1 (errno tells why). A link or another
-// directory in place of the expected one is a path that is not found.
-int openDirectory(const char* path, const FileIdentity* expected, struct stat* status) {
-  const int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (expected != nullptr ? O_NOFOLLOW : 0));
+// The directory at path, opened for the search, with its status and that of its "..", or -1 (errno
+// tells why). A link in place of an entry of parent, or a directory that is none of its entries, is a
+// path that is not found. A directory that may be listed but not searched gives names whose status
+// cannot be read: its ".." cannot be looked up either.
+int openDirectory(const char* path, const FileIdentity* parent, struct stat* status, struct stat* parentStatus) {
+  const int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (parent != nullptr ? O_NOFOLLOW : 0));
   if (fd < 0) return -1;
-  if (fstat(fd, status) != 0) {
-    const int error = errno;
+  int error = 0;
+  if (fstat(fd, status) != 0 || fstatat(fd, "..", parentStatus, AT_SYMLINK_NOFOLLOW) != 0) {
+    error = errno;
+  } else if (parent != nullptr && !sameFile(identityOf(*parentStatus), *parent)) {
+    error = ENOENT;
+  }
+  if (error != 0) {
     close(fd);
     errno = error;
-    return -1;
-  }
-  if (expected != nullptr && !sameFile(identityOf(*status), *expected)) {
-    close(fd);
-    errno = ENOENT;
     return -1;
   }
   return fd;
@@ -349,16 +358,16 @@ void closeKept() {
   kept = nullptr;
 }
 
-// The kept search, when it listed the directory at path, which is expected and still there: the
-// check a new open would make, without the open.
-Search* takeKept(const char* path, const FileIdentity* expected) {
+// The kept search, when it listed the directory at path, an entry of parent, which is still there:
+// the check a new open would make, without the open.
+Search* takeKept(const char* path, const FileIdentity* parent) {
   Search* search = kept;
   kept = nullptr;
   if (search == nullptr) return nullptr;
   struct stat status;
-  const FileIdentity listed = identityOf(search->directoryStatus);
-  if (expected == nullptr || !sameFile(listed, *expected) ||
-      fstatat(AT_FDCWD, path, &status, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(identityOf(status), listed)) {
+  if (parent == nullptr || !sameFile(identityOf(search->parentStatus), *parent) ||
+      fstatat(AT_FDCWD, path, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !sameFile(identityOf(status), identityOf(search->directoryStatus))) {
     closeSearch(*search);
     return nullptr;
   }
@@ -371,7 +380,7 @@ Search* takeKept(const char* path, const FileIdentity* expected) {
 
 APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FILEFINDBUF3* buffer,
                     unsigned long bufferSize, unsigned long* count, unsigned long infoLevel,
-                    const FileIdentity* expectedDirectory) {
+                    const FileIdentity* parentDirectory) {
   if (takeInjectedFailure()) return failCode.load();
   // One entry per call, whatever *count asks for; *count tells how many came.
   if (spec == nullptr || handle == nullptr || buffer == nullptr || count == nullptr) return ERROR_INVALID_PARAMETER;
@@ -399,7 +408,7 @@ APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FI
   Search* search = nullptr;
   if (*handle == HDIR_CREATE) {
     // A kept search is taken as it is: listed already, and searchable then.
-    search = takeKept(directory, expectedDirectory);
+    search = takeKept(directory, parentDirectory);
     for (std::size_t i = 0; search == nullptr && i < maxSearches; ++i) {
       if (searches[i].fd < 0) search = &searches[i];
     }
@@ -417,18 +426,12 @@ APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FI
       if (search->listing == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
       search->capacity = listingBufferSize;
     }
-    const int fd = openDirectory(directory, expectedDirectory, &search->directoryStatus);
+    const int fd = openDirectory(directory, parentDirectory, &search->directoryStatus, &search->parentStatus);
     if (fd < 0) return codeOfErrno(errno);
-    // A directory that may be listed but not searched gives names whose status cannot be read.
-    if (faccessat(fd, ".", X_OK, AT_EACCESS) != 0) {
-      const int error = errno;
-      close(fd);
-      return codeOfErrno(error);
-    }
     search->fd = fd;
     search->listed = search->next = 0;
     search->atEnd = false;
-    search->wholeListing = infoLevel == FIL_NAMES && expectedDirectory != nullptr;
+    search->wholeListing = infoLevel == FIL_NAMES && parentDirectory != nullptr;
   }
   search->attributes = attributes;
   search->namesOnly = infoLevel == FIL_NAMES;
@@ -482,9 +485,12 @@ APIRET DosReadEntryStatus(FILEFINDBUF3* buffer) {
   if (search == nullptr) return ERROR_INVALID_HANDLE;
   struct stat status;
   if (fstatat(search->fd, buffer->achName, &status, AT_SYMLINK_NOFOLLOW) != 0) return codeOfErrno(errno);
-  if (S_ISLNK(status.st_mode) && fstatat(search->fd, buffer->achName, &status, 0) != 0) return codeOfErrno(errno);
-  // No longer a file that the search would return.
-  if (!S_ISREG(status.st_mode)) return ERROR_FILE_NOT_FOUND;
+  const bool directory = (buffer->attrFile & FILE_DIRECTORY) != 0;
+  if (!directory && S_ISLNK(status.st_mode) && fstatat(search->fd, buffer->achName, &status, 0) != 0) {
+    return codeOfErrno(errno);
+  }
+  // No longer an entry of the kind that the search returned.
+  if (directory ? !S_ISDIR(status.st_mode) : !S_ISREG(status.st_mode)) return ERROR_FILE_NOT_FOUND;
   fillStatus(buffer, status);
   return NO_ERROR;
 }

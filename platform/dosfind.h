@@ -13,9 +13,10 @@ using HDIR = unsigned long;
 
 constexpr HDIR HDIR_CREATE = static_cast<HDIR>(-1);
 constexpr unsigned long FIL_STANDARD = 1;
-// Not one of OS/2's levels: as FIL_STANDARD, but a regular file that the directory listing shows as
-// one comes with name and attributes alone: no dates, size, read-only bit or identity. Its status is
-// not read, which a search that only looks for directories does not need.
+// Not one of OS/2's levels: as FIL_STANDARD, but a regular file or a directory that the directory
+// listing shows as one comes with name and attributes alone: no dates, size, read-only bit or
+// identity. Its status is not read, which a search that only looks for directories to enter does not
+// need. "." and ".." come with theirs.
 constexpr unsigned long FIL_NAMES = 0x8001;
 
 // Not one of OS/2's levels: as FIL_STANDARD, but a regular file that the directory listing shows as
@@ -83,16 +84,17 @@ struct FILEFINDBUF3 {
 // read-only and archived never keep an entry out. Fifos, sockets, devices, dangling links and links
 // to directories are never returned. "." and ".." come first, as directories that are not hidden.
 // *handle HDIR_CREATE asks for a new handle, an open handle is reused; *handle is set only on 0.
-// With expectedDirectory, the directory is opened without following a link and must be that very
-// directory (as an entry of its parent listed it); otherwise the result is ERROR_PATH_NOT_FOUND.
+// With parentDirectory, the directory is opened without following a link and must be an entry of
+// parentDirectory: its ".." is that directory. Otherwise the result is ERROR_PATH_NOT_FOUND.
 APIRET DosFindFirst(const char* spec, HDIR* handle, unsigned long attributes, FILEFINDBUF3* buffer,
                     unsigned long bufferSize, unsigned long* count, unsigned long infoLevel,
-                    const FileIdentity* expectedDirectory = nullptr);
+                    const FileIdentity* parentDirectory = nullptr);
 APIRET DosFindNext(HDIR handle, FILEFINDBUF3* buffer, unsigned long bufferSize, unsigned long* count);
 APIRET DosFindClose(HDIR handle);
 
 // An entry whose status is not read yet gets it, while the search that returned it is open: 0, or
-// the code of the failure (ERROR_FILE_NOT_FOUND when the name no longer leads to a regular file).
+// the code of the failure (ERROR_FILE_NOT_FOUND when the name no longer leads to a regular file, or
+// to a directory for a directory's entry).
 // An entry whose status is read is left as it is.
 APIRET DosReadEntryStatus(FILEFINDBUF3* buffer);
 // The file of an entry that a search still open returned, opened for reading as textOpen opens

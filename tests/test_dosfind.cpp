@@ -73,6 +73,12 @@ FILEFINDBUF3 entryOf(const std::string& directory, const std::string& name) {
   return buffer;
 }
 
+FileIdentity identityOf(const std::string& path) {
+  struct stat status;
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
+}
+
 int openDescriptors() {
   int count = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -145,14 +151,14 @@ TEST(DosFind, AttributeMaskSelectsEntries) {
        {{".", D}, {"..", D}, {"sub", D}, {".hid", D | H}, {"rodir", D | R}, {"f.txt", A}, {".h", A | H}, {"ro", A | R}}},
       {"no bits: plain files only", 0, {{"f.txt", A}, {"ro", A | R}}},
   };
-  // Names only: the same entries; a file has no read-only bit, which needs its status.
+  // Names only: the same entries; a file or a directory has no read-only bit, which needs its status.
   for (const unsigned long level : {FIL_STANDARD, FIL_NAMES}) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(row.name) + (level == FIL_NAMES ? ", names only" : ""));
       std::map<std::string, unsigned long> expected = row.expected;
       if (level == FIL_NAMES) {
         for (auto& [name, bits] : expected) {
-          if ((bits & D) == 0) bits &= ~R;
+          if (name != "." && name != "..") bits &= ~R;
         }
       }
       const Listing listing = list(dir / "*.*", row.mask, level);
@@ -193,7 +199,8 @@ TEST(DosFind, ReturnsOnlyRegularFilesAndRealDirectories) {
   close(sock);
 }
 
-// Names only: a file comes without its status; a directory, and "." and "..", with theirs.
+// Names only: a file or a directory comes without its status; "." and ".." with theirs. A directory's
+// status is read on request.
 TEST(DosFind, NamesOnlyLeavesOutTheStatusOfFiles) {
   TempDir dir;
   for (const char* name : {"a.txt", "b.txt"}) writeFile(dir / name, "12345");
@@ -207,13 +214,17 @@ TEST(DosFind, NamesOnlyLeavesOutTheStatusOfFiles) {
     APIRET code = DosFindFirst((dir / "*").c_str(), &handle, everything, &entry, sizeof entry, &count, level);
     int seen = 0;
     for (; code == NO_ERROR; code = DosFindNext(handle, &entry, sizeof entry, &count), ++seen) {
-      SCOPED_TRACE(entry.achName);
+      const std::string name = entry.achName;
+      SCOPED_TRACE(name);
       const bool file = (entry.attrFile & FILE_DIRECTORY) == 0;
-      const bool statusRead = !file || level == FIL_STANDARD;
+      const bool statusRead = name == "." || name == ".." || level == FIL_STANDARD;
       EXPECT_EQ(entry.identity.known, statusRead);
       if (file) {
         EXPECT_EQ(entry.cbFile, statusRead ? 5u : 0u);
       }
+      const std::string path = name == "." ? dir.path() : name == ".." ? dir.path() + "/.." : dir / name;
+      EXPECT_EQ(DosReadEntryStatus(&entry), NO_ERROR);
+      EXPECT_TRUE(sameFile(entry.identity, identityOf(path)));
     }
     EXPECT_EQ(code, ERROR_NO_MORE_FILES);
     EXPECT_EQ(seen, 6);
@@ -348,14 +359,17 @@ TEST(DosFind, UnreadableDirectoryIsAccessDenied) {
     writeFile(locked + "/inside.txt", "x");
     chmod(locked.c_str(), row.mode);
     const std::string spec = locked + "/*.*";
-    const int code = runAsNobody([&] {
-      FILEFINDBUF3 buffer;
-      HDIR handle = HDIR_CREATE;
-      unsigned long count = 1;
-      return static_cast<int>(
-          DosFindFirst(spec.c_str(), &handle, everything, &buffer, sizeof buffer, &count, FIL_STANDARD));
-    });
-    EXPECT_EQ(code, static_cast<int>(ERROR_ACCESS_DENIED));
+    for (const unsigned long level : {FIL_STANDARD, FIL_NAMES, FIL_LISTED}) {
+      SCOPED_TRACE(level);
+      const int code = runAsNobody([&] {
+        FILEFINDBUF3 buffer;
+        HDIR handle = HDIR_CREATE;
+        unsigned long count = 1;
+        return static_cast<int>(
+            DosFindFirst(spec.c_str(), &handle, everything, &buffer, sizeof buffer, &count, level));
+      });
+      EXPECT_EQ(code, static_cast<int>(ERROR_ACCESS_DENIED));
+    }
     chmod(locked.c_str(), 0700);
     std::filesystem::remove_all(locked);
   }
@@ -385,17 +399,48 @@ TEST(DosFind, InjectedFailureReplacesTheCall) {
   EXPECT_EQ(openDescriptors(), descriptors);
 }
 
-FileIdentity identityOf(const std::string& path) {
-  struct stat status;
-  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
-  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
+// A directory searched with the directory that listed it is searched only where its path leads to an
+// entry of that directory, whether a listing of it is kept or not; the top of a walk, given none, may
+// be reached through a link.
+TEST(DosFind, ADirectoryIsSearchedOnlyAsAnEntryOfTheDirectoryGiven) {
+  TempDir dir;
+  const std::string d = dir / "d";
+  writeFile(d + "/f.c", "");
+  std::filesystem::create_directory(d + "/inner");
+  std::filesystem::create_directory_symlink("d", dir / "link");
+  const FileIdentity parent = identityOf(dir.path());
+  const FileIdentity itself = identityOf(d);
+  const struct {
+    const char* name;
+    std::string spec;
+    const FileIdentity* parent;
+    APIRET code;
+  } rows[] = {
+      {"an entry of the directory given", d + "/*", &parent, NO_ERROR},
+      {"the directory itself given", d + "/*", &itself, ERROR_PATH_NOT_FOUND},
+      {"an entry of an entry", d + "/inner/*", &parent, ERROR_PATH_NOT_FOUND},
+      {"a link among the entries", dir / "link/*", &parent, ERROR_PATH_NOT_FOUND},
+      {"the top through a link", dir / "link/*", nullptr, NO_ERROR},
+  };
+  const int descriptors = openDescriptors();
+  for (const bool keptBefore : {false, true}) {
+    for (const unsigned long level : {FIL_NAMES, FIL_LISTED}) {
+      for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.name) + (keptBefore ? ", d's listing kept" : "") + ", level " +
+                     std::to_string(level));
+        if (keptBefore) list(d + "/*.*", subdirectoryPass, FIL_NAMES, &parent);
+        EXPECT_EQ(list(row.spec, everything, level, row.parent).firstCode, row.code);
+      }
+    }
+  }
+  EXPECT_EQ(openDescriptors(), descriptors);
 }
 
 // The walk's file pass of a directory takes the entries that the directory's sub-directory pass,
 // read to its end, listed: a file made in between is not among them, the order and the mask are a
 // fresh listing's, also for a listing of many reads. That listing serves one search only, and no
-// other directory: a search of another directory in between, or a path that leads elsewhere by
-// now, lists anew. No descriptor is left open.
+// other directory: a search of another directory in between, or a path that leads to another
+// directory by now, lists anew. No descriptor is left open.
 TEST(DosFind, AFilePassTakesTheListingOfTheSubDirectoryPassBeforeIt) {
   TempDir dir;
   const std::string d = dir / "d";
@@ -405,9 +450,9 @@ TEST(DosFind, AFilePassTakesTheListingOfTheSubDirectoryPassBeforeIt) {
   writeFile(d + "/.hidden.c", "");
   std::filesystem::create_directory(d + "/sub.c");
   std::filesystem::create_directory(dir / "other");
-  const FileIdentity identity = identityOf(d);
+  const FileIdentity parent = identityOf(dir.path());
   const int descriptors = openDescriptors();
-  const Listing fresh = list(d + "/*.c", filePass, FIL_LISTED, &identity);
+  const Listing fresh = list(d + "/*.c", filePass, FIL_LISTED, &parent);
   ASSERT_EQ(fresh.order.size(), 751u);
 
   const struct {
@@ -419,26 +464,25 @@ TEST(DosFind, AFilePassTakesTheListingOfTheSubDirectoryPassBeforeIt) {
       {"nothing in between: the kept listing", [] {}, NO_ERROR, fresh.order.size()},
       {"another directory searched: listed anew", [&] { list(dir / "other/*", filePass); }, NO_ERROR,
        fresh.order.size() + 1},
-      {"the path leads to another directory",
+      {"the path leads to another directory: the one there now",
        [&] {
          std::filesystem::rename(d, dir / "moved");
          std::filesystem::create_directory(d);
          std::filesystem::rename(dir / "moved", d + "/inner");
        },
-       ERROR_PATH_NOT_FOUND, 0},
+       NO_ERROR, 1},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const FileIdentity now = identityOf(d);
-    list(d + "/*.*", subdirectoryPass, FIL_NAMES, &now);
+    list(d + "/*.*", subdirectoryPass, FIL_NAMES, &parent);
     row.between();
     writeFile(d + "/late.c", "");
-    const Listing files = list(d + "/*.c", filePass, FIL_LISTED, &identity);
+    const Listing files = list(d + "/*.c", filePass, FIL_LISTED, &parent);
     EXPECT_EQ(files.firstCode, row.code);
     EXPECT_EQ(files.order.size(), row.files);
     if (row.files == fresh.order.size()) {
       EXPECT_EQ(files.order, fresh.order);
-      EXPECT_EQ(list(d + "/*.c", filePass, FIL_LISTED, &identity).order.size(), row.files + 1) << "listed anew";
+      EXPECT_EQ(list(d + "/*.c", filePass, FIL_LISTED, &parent).order.size(), row.files + 1) << "listed anew";
     }
     std::filesystem::remove(d + "/late.c");
     EXPECT_EQ(openDescriptors(), descriptors);

@@ -120,6 +120,12 @@ TEST(FileScanner, BlocksGiveTheLinesThatLineByLineReadingGives) {
   for (const std::size_t length : {2046, 2047, 2048, 4094, 4095, 4096, 8190, 8191}) {
     linesOfEveryLength += std::string(length, 'w') + "\n";
   }
+  // 22 lines as numbered: short ones between lines about a run of the line count long; the last two
+  // long ones arrive in two pieces each.
+  std::string linesAroundRuns;
+  for (const std::size_t length : {1, 127, 128, 129, 255, 256, 257, 383, 4095, 4096}) {
+    linesAroundRuns += std::string(length, 'r') + "\nx\n";
+  }
   const BlockRow rows[] = {
       {"a hit across the block boundary", filler(blockLines - 1) + x60 + "needle\nafter\n",
        std::to_string(blockLines) + ": " + x60 + "needle\n"},
@@ -140,6 +146,8 @@ TEST(FileScanner, BlocksGiveTheLinesThatLineByLineReadingGives) {
       {"a NUL ends the line as matched and as reported", std::string("x needle\0tail\nab\0needle\n", 24),
        "1: x needle"},
       {"lines about a piece long before the hit", linesOfEveryLength + "needle\n", "15: needle\n"},
+      {"lines about a run of the line count long before the hit", linesAroundRuns + "needle\n", "23: needle\n"},
+      {"the lines before the hit end at a run's end", filler(2) + "needle\n", "3: needle\n"},
       {"hits on neighbouring lines", "needle\nneedle\nx\nneedle", "1: needle\n2: needle\n4: needle"},
       {"case-insensitive across the block boundary", filler(blockLines - 1) + x60 + "NeEdLe\n",
        std::to_string(blockLines) + ": " + x60 + "NeEdLe\n", 0},
