@@ -104,6 +104,11 @@ double walkAlone(const SearchOptions& options) {
   return seconds;
 }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 struct Run {
   double seconds;
   double longestStall;
@@ -187,8 +192,9 @@ int main() {
   std::printf("next search, clearing the report: %.3f s, longest stall %.3f s\n", clearing.seconds,
               clearing.longestStall);
 
-  // Load File of the results file, three times: the median and the slowest. Each load replaces the
-  // text before it, as a user's loads do.
+  // Load File of the results file, three times, each replacing the text before it as a user's loads
+  // do. The text before the last stays for Undo, so the second load has no memory of a text gone to
+  // take over and needs fresh pages.
   {
     std::vector<double> seconds;
     double longestStall = 0;
@@ -201,10 +207,10 @@ int main() {
       seconds.push_back(load.seconds);
       longestStall = std::max(longestStall, load.longestStall);
     }
-    std::sort(seconds.begin(), seconds.end());
-    std::printf("Load File of %.0f MB: %.2f s (median of 3, slowest %.2f s), longest stall %.3f s, peak memory growth "
-                "%.2f x the file\n",
-                reportBytes / 1e6, seconds[1], seconds[2], longestStall, loadPeak / reportBytes);
+    std::printf("Load File of %.0f MB: %.2f s (median; the three %.2f, %.2f, %.2f s), longest stall %.3f s, peak "
+                "memory growth %.2f x the file\n",
+                reportBytes / 1e6, median(seconds), seconds[0], seconds[1], seconds[2], longestStall,
+                loadPeak / reportBytes);
   }
 
   // "Do not clear past results": the next dense report goes in at the top, ahead of the loaded one.
@@ -216,7 +222,8 @@ int main() {
   searchJob(window, small);
 
   // Stop with a big partial report, three times: the time from Stop until the job has ended and the
-  // window has painted the report (median and slowest), and the window's longest stall in that time.
+  // window has painted the report, and the window's longest stall in that time. The second, as the
+  // second load, needs fresh pages.
   {
     const SearchOptions big = denseSearch(stopRoot);
     walkAlone(big);  // the tree in the page cache
@@ -238,10 +245,10 @@ int main() {
       seconds.push_back(secondsSince(stop));
       longestStall = std::max(longestStall, meter.stop());
     }
-    std::sort(seconds.begin(), seconds.end());
-    std::printf("Stop past %.0f MB of report: shown after %.3f s (median of 3, slowest %.3f s), longest stall %.3f s, "
-                "%lu lines shown\n",
-                stopReportBytes / 1e6, seconds[1], seconds[2], longestStall, window.display.numberOfLines());
+    std::printf("Stop past %.0f MB of report: shown after %.3f s (median; the three %.3f, %.3f, %.3f s), longest "
+                "stall %.3f s, %lu lines shown\n",
+                stopReportBytes / 1e6, median(seconds), seconds[0], seconds[1], seconds[2], longestStall,
+                window.display.numberOfLines());
   }
   searchJob(window, small);
 
