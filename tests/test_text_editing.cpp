@@ -153,6 +153,23 @@ TEST(TextEditing, BigTextsGrowAndHandTheirMemoryOn) {
     expectText(next, bytes);
     expectText(other, more);
   }
+
+  // The line index of a big text gone likewise: given where about its room is asked for, and never
+  // that of a text still there.
+  TextBuffer::dropSetAside();
+  const std::string lines(1500000, '\n');
+  TextBuffer gone;
+  gone.insert(0, lines.data(), lines.size());
+  TextBuffer kept;
+  kept.insert(0, lines.data(), lines.size());
+  gone.clear();
+  EXPECT_EQ(TextBuffer::takeSetAsideIndex(100000).capacity(), 0u) << "far more room than asked for";
+  std::vector<std::size_t> index = TextBuffer::takeSetAsideIndex(1200000);
+  EXPECT_GE(index.capacity(), 1200000u);
+  EXPECT_TRUE(index.empty());
+  index.assign(1200000, 7);
+  expectText(kept, lines);
+  EXPECT_EQ(TextBuffer::takeSetAsideIndex(1200000).capacity(), 0u) << "given twice";
   TextBuffer::dropSetAside();
 }
 

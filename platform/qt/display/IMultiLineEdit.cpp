@@ -565,13 +565,21 @@ unsigned long IMultiLineEdit::importFromFile(const char* fileName, EOLFormat for
 namespace {
 
 // Room for the line starts of a text of size bytes, guessed from the lines of its first read bytes
-// with a quarter to spare, so that the index is not copied again and again as it grows. The pages
-// of room never used are never touched; where the guess cannot be had, the index grows as it goes.
+// with a quarter to spare, so that the index is not copied again and again as it grows: the index
+// of a text gone, where it has about that room, else new room, whose pages never used are never
+// touched. Where the guess cannot be had, the index grows as it goes.
 void reserveLineStarts(std::vector<std::size_t>& starts, std::size_t read, std::size_t size) {
   if (read == 0 || read >= size) return;
   const double perByte = static_cast<double>(starts.size()) / static_cast<double>(read);
+  const auto lines = static_cast<std::size_t>(perByte * 1.25 * static_cast<double>(size)) + 1024;
+  std::vector<std::size_t> kept = TextBuffer::takeSetAsideIndex(lines);
+  if (kept.capacity() >= lines) {
+    kept.assign(starts.begin(), starts.end());
+    starts.swap(kept);
+    return;
+  }
   try {
-    starts.reserve(static_cast<std::size_t>(perByte * 1.25 * static_cast<double>(size)) + 1024);
+    starts.reserve(lines);
   } catch (const std::exception&) {
     // the index grows as it goes
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -179,14 +180,41 @@ void letGo(TextMemory&& block, std::vector<std::size_t>&& starts) noexcept {
   }
 }
 
+// The line index of a big text gone, set aside with its block for the next one.
+constexpr std::size_t bigIndex = std::size_t{1} << 20;  // line starts
+std::mutex setAsideIndexLock;
+std::vector<std::size_t> setAsideIndex;
+
 }  // namespace
 
 void TextBuffer::releaseMemory() noexcept {
-  // Set aside here and now, so that the next big text finds it.
-  letGo(data_.setAside(), std::move(starts_));
+  // Set aside here and now, so that the next big text finds them.
+  std::vector<std::size_t> indexBefore;
+  if (starts_.capacity() >= bigIndex) {
+    markUnneeded(reinterpret_cast<char*>(starts_.data()), starts_.capacity() * sizeof(std::size_t));
+    const std::lock_guard<std::mutex> hold(setAsideIndexLock);
+    indexBefore.swap(setAsideIndex);
+    setAsideIndex.swap(starts_);
+  }
+  letGo(data_.setAside(), std::move(indexBefore));
 }
 
-void TextBuffer::dropSetAside() noexcept { letGo(TextMemory::takeSetAside(), {}); }
+std::vector<std::size_t> TextBuffer::takeSetAsideIndex(std::size_t lines) noexcept {
+  const std::lock_guard<std::mutex> hold(setAsideIndexLock);
+  std::vector<std::size_t> index;
+  if (setAsideIndex.capacity() >= lines && setAsideIndex.capacity() <= 2 * lines) index.swap(setAsideIndex);
+  index.clear();
+  return index;
+}
+
+void TextBuffer::dropSetAside() noexcept {
+  std::vector<std::size_t> index;
+  {
+    const std::lock_guard<std::mutex> hold(setAsideIndexLock);
+    index.swap(setAsideIndex);
+  }
+  letGo(TextMemory::takeSetAside(), std::move(index));
+}
 
 void TextBuffer::clear() {
   releaseMemory();

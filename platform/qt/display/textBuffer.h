@@ -79,8 +79,12 @@ class TextBuffer {
   std::size_t spareBytes() const { return gapEnd_ - gapStart_; }
   void erase(std::size_t pos, std::size_t n);
   void clear();
-  // The block of a text gone, set aside for the next one (see textMemory.h), is let go.
+  // The block and line index of a big text gone, set aside for the next one (see textMemory.h), are
+  // let go.
   static void dropSetAside() noexcept;
+  // The line index set aside, empty but with room for lines line starts, if it has about that much;
+  // else an empty index.
+  static std::vector<std::size_t> takeSetAsideIndex(std::size_t lines) noexcept;
   // Room for extra more bytes. A big text grows in place of its pages, without a copy.
   void reserve(std::size_t extra);
   // Moves the room toward pos, at most maxBytes of text at a time, so that a move of a big text can

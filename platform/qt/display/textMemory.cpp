@@ -116,8 +116,7 @@ TextMemory TextMemory::setAside() noexcept {
     release();
     return {};
   }
-  // Its pages may go to whoever needs memory meanwhile; those that stay are used again as they are.
-  madvise(data_, capacity_, MADV_FREE);
+  markUnneeded(data_, capacity_);
   const std::lock_guard<std::mutex> hold(setAsideLock);
   std::swap(*this, setAsideBlock);
   TextMemory before(std::move(*this));
@@ -143,11 +142,20 @@ void TextMemory::release() noexcept {
   mapped_ = false;
 }
 
-void prefaultForWriting(char* begin, std::size_t n) {
+namespace {
+
+// madvise over the whole pages within [begin, begin + n); what it says is advice, and where the
+// kernel cannot follow it nothing changes.
+void adviseWholePages(char* begin, std::size_t n, int advice) {
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
   const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(begin) + n) & ~(page - 1);
-  if (last <= first) return;
-  // Where this fails, the writer faults the pages in itself.
-  madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, advice);
 }
+
+}  // namespace
+
+// Where this fails, the writer faults the pages in itself.
+void prefaultForWriting(char* begin, std::size_t n) { adviseWholePages(begin, n, MADV_POPULATE_WRITE); }
+
+void markUnneeded(char* begin, std::size_t n) { adviseWholePages(begin, n, MADV_FREE); }

@@ -41,3 +41,6 @@ class TextMemory {
 // Faults the whole pages within [begin, begin + n) in for writing; their contents do not change.
 // Does nothing where the kernel cannot.
 void prefaultForWriting(char* begin, std::size_t n);
+// The whole pages within [begin, begin + n) may go to whoever needs memory, until written again:
+// their contents are no longer needed. Those that stay are used again as they are.
+void markUnneeded(char* begin, std::size_t n);
