@@ -197,6 +197,7 @@ TEST_F(Display, WorkerImportLeavesTheWindowAnswering) {
   std::vector<unsigned long> seen;
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] { seen.push_back(display.numberOfLines()); });
+  const auto helpersBefore = editOf(display)->children().size();
   std::atomic<bool> finished{false};
   std::thread worker([&] {
     display.importFromFile((dir / "report").c_str());
@@ -206,6 +207,7 @@ TEST_F(Display, WorkerImportLeavesTheWindowAnswering) {
   const bool done = pumpUntil([&] { return finished.load(); }, 60000);
   worker.join();
   ASSERT_TRUE(done);
+  EXPECT_EQ(editOf(display)->children().size(), helpersBefore) << "nothing of the import's left on the window";
   EXPECT_EQ(display.numberOfLines(), lines);
   EXPECT_GT(std::count(seen.begin(), seen.end(), 0ul), 0) << "the window answered while the report went in";
   EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [&](unsigned long n) { return n == 0 || n == lines; }));

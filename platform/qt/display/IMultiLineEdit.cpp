@@ -441,14 +441,45 @@ IMultiLineEdit& IMultiLineEdit::insertLineAtCursor(const char* text) {
 
 namespace {
 
+// Faults a room in from its far end on the window's thread, a few megabytes between the window's
+// events, while another thread fills it from the front: fresh pages, which the kernel must clear
+// (and a virtual machine may have to fetch from its host), then cost each thread part of the time.
+// The filler tells how far it got; the faulting stops short of that, or when it goes. Made, run and
+// destroyed on the window's thread.
+class RoomFaulting : public QObject {
+ public:
+  RoomFaulting(QObject* parent, char* room, std::size_t bytes) : QObject(parent), room_(room), unfaulted_(bytes) {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { faultSome(); });
+    timer_.start();
+  }
+  std::atomic<std::size_t> filled{0};  // by the filler
+
+ private:
+  void faultSome() {
+    constexpr std::size_t sliceBytes = std::size_t{4} << 20;  // some milliseconds of fresh pages
+    const std::size_t ahead = filled.load(std::memory_order_relaxed) + sliceBytes;
+    if (unfaulted_ <= ahead) {
+      timer_.stop();
+      return;
+    }
+    const std::size_t from = std::max(ahead, unfaulted_ - sliceBytes);
+    prefaultForWriting(room_ + from, unfaulted_ - from);
+    unfaulted_ = from;
+  }
+  char* room_;
+  std::size_t unfaulted_;  // the room's bytes from here on are faulted in
+  QTimer timer_;
+};
+
 // Puts bytes in at the display's cursor as one edit, the window's thread doing no more than the
 // bookkeeping. Its calls on that thread: room for all of the bytes is made (a room that grows goes to
 // the text's end first), text behind the cursor (results kept below a new report) moved out of its
-// way a few megabytes a call,
-// and at the end the bytes written there are taken in with their line index. Off that thread (on the
-// worker, or on a helper thread while the window answers) the room's memory is faulted in before the
-// text moves into it, and the bytes are written into the room with their line ends turned into "\n"
-// and their line starts found in the same pass. Meanwhile the display holds its input, no other
+// way a few megabytes a call, the room faulted in from its far end between the window's events while
+// it is filled, and at the end the bytes written there are taken in with their line index. Off that
+// thread (on the worker, or on a helper thread while the window answers) the bytes are written into
+// the room with their line ends turned into "\n" and their line starts found in the same pass.
+// Meanwhile the display holds its input, no other
 // transfer begins, and nothing changes the text, so the room stays where it is; the window reads only
 // the text, never the room. When memory runs short none of it goes in and the user is told.
 class PieceInsertion {
@@ -459,43 +490,46 @@ class PieceInsertion {
 
   // fill writes at most expected bytes at the room it is given, their line starts after the 0 that
   // starts are given, and returns how many bytes go in, or -1 when they cannot be had; it runs off the
-  // window's thread. True when they went in.
+  // window's thread and tells by filled how many bytes it has written so far. True when they went in.
   template <class Fill>
   bool insert(Fill fill) {
     BusyHold hold(display_);
     char* room = nullptr;
-    std::size_t roomBytes = 0;
     if (!begin(hold)) return finish(hold, [](TextEditing&) { return false; });
     bool growing = true;
     while (growing) {
       growing = withWidget<TextView>(display_, [&](TextView* v) {
         bool grown = false;
         lackedMemory_ = !v->whileMemoryLasts([&] { grown = v->editing().growRoom(expected_, pieceBytes); });
-        room = text_->spareRoom();
-        roomBytes = text_->spareBytes();
         return !grown && !lackedMemory_;
       });
       if (growing) answerBetweenPieces();
     }
     if (lackedMemory_) return finish(hold, [](TextEditing&) { return false; });
-    awayFromWindow([&] { prefaultForWriting(room, roomBytes); });
     bool moving = true;
     while (moving) {
       moving = withWidget<TextView>(display_, [&](TextView* v) {
         TextEditing& edit = v->editing();
         if (!edit.makeRoom(0, pieceBytes)) return true;
         room = edit.roomAt(start_, 0);
+        try {
+          faulting_ = std::make_unique<RoomFaulting>(v, room, expected_);
+        } catch (const std::bad_alloc&) {
+          // the filler faults the room in by itself
+        }
         return false;
       });
       if (moving) answerBetweenPieces();
     }
+    std::atomic<std::size_t> unused{0};
+    std::atomic<std::size_t>& filled = faulting_ ? faulting_->filled : unused;
     long written = -1;
     bool lacked = false;
     TextBuffer::Index index;
     awayFromWindow([&] {
       try {
         std::vector<std::size_t> starts{0};
-        written = fill(room, starts);
+        written = fill(room, starts, filled);
         if (written > 0) index = text_->indexWith(start_, static_cast<std::size_t>(written), std::move(starts));
       } catch (const std::bad_alloc&) {
         lacked = true;
@@ -528,6 +562,7 @@ class PieceInsertion {
   template <class Take>
   bool finish(BusyHold& hold, Take take) {
     const bool taken = withWidget<TextView>(display_, [&](TextView* v) {
+      faulting_.reset();
       bool done = false;
       if (!v->whileMemoryLasts([&] { done = take(v->editing()); })) lackedMemory_ = true;
       v->setProperty(lackedMemoryProperty, lackedMemory_);
@@ -545,6 +580,7 @@ class PieceInsertion {
   std::size_t start_ = 0;
   const TextBuffer* text_ = nullptr;
   bool lackedMemory_ = false;
+  std::unique_ptr<RoomFaulting> faulting_;  // on the window's thread while the room is filled
 };
 
 }  // namespace
@@ -609,7 +645,8 @@ unsigned long IMultiLineEdit::importFromDescriptor(int fd, EOLFormat) {
     char bytes[lead + blockBytes];
   };
   std::size_t read = 0;
-  const bool inserted = PieceInsertion(this, size).insert([&](char* room, std::vector<std::size_t>& starts) -> long {
+  const bool inserted = PieceInsertion(this, size).insert([&](char* room, std::vector<std::size_t>& starts,
+                                                              std::atomic<std::size_t>& filled) -> long {
     const std::unique_ptr<Block> block(new Block);
     char* const at = block->bytes + lead;
     std::size_t written = 0;
@@ -625,6 +662,7 @@ unsigned long IMultiLineEdit::importFromDescriptor(int fd, EOLFormat) {
       at[-1] = at[n - 1];
       if (holding == 0) reserveLineStarts(starts, read, size);
       holding = 1;
+      filled.store(written, std::memory_order_relaxed);
     }
     return static_cast<long>(written);
   });
@@ -635,7 +673,8 @@ unsigned long IMultiLineEdit::importFromDescriptor(int fd, EOLFormat) {
 unsigned long IMultiLineEdit::insertBytes(const std::string& bytes) {
   if (bytes.size() < 2) return 0;
   const std::size_t taken = bytes.size() - 1;
-  const bool inserted = PieceInsertion(this, taken).insert([&](char* room, std::vector<std::size_t>& starts) {
+  const bool inserted = PieceInsertion(this, taken).insert([&](char* room, std::vector<std::size_t>& starts,
+                                                               std::atomic<std::size_t>&) {
     bool afterCR = false;
     return static_cast<long>(copyWithLineFeeds(bytes.data(), taken, room, afterCR, &starts, 0));
   });
