@@ -454,10 +454,10 @@ class RoomFaulting : public QObject {
     timer_.start();
   }
   std::atomic<std::size_t> filled{0};  // by the filler
+  static constexpr std::size_t sliceBytes = std::size_t{4} << 20;  // some milliseconds of fresh pages
 
  private:
   void faultSome() {
-    constexpr std::size_t sliceBytes = std::size_t{4} << 20;  // some milliseconds of fresh pages
     const std::size_t ahead = filled.load(std::memory_order_relaxed) + sliceBytes;
     if (unfaulted_ <= ahead) {
       timer_.stop();
@@ -512,10 +512,10 @@ class PieceInsertion {
         TextEditing& edit = v->editing();
         if (!edit.makeRoom(0, pieceBytes)) return true;
         room = edit.roomAt(start_, 0);
+        // A room of two slices or less the filler faults in by itself, as it does where no memory is left.
         try {
-          faulting_ = std::make_unique<RoomFaulting>(v, room, expected_);
+          if (expected_ > 2 * RoomFaulting::sliceBytes) faulting_ = std::make_unique<RoomFaulting>(v, room, expected_);
         } catch (const std::bad_alloc&) {
-          // the filler faults the room in by itself
         }
         return false;
       });

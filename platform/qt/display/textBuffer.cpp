@@ -169,21 +169,21 @@ void TextBuffer::erase(std::size_t pos, std::size_t n) {
 
 namespace {
 
+// The line index of a big text gone, set aside with its block for the next one.
+constexpr std::size_t bigIndex = std::size_t{1} << 20;  // line starts
+std::mutex setAsideIndexLock;
+std::vector<std::size_t> setAsideIndex;
+
 // Giving many pages back takes a while: a big block or line index goes on a thread of its own, and
 // the thread that lets it go goes on.
 void letGo(TextMemory&& block, std::vector<std::size_t>&& starts) noexcept {
-  if (block.capacity() < (std::size_t{16} << 20) && starts.capacity() < (std::size_t{1} << 20)) return;
+  if (block.capacity() < (std::size_t{16} << 20) && starts.capacity() < bigIndex) return;
   try {
     std::thread([block = std::move(block), starts = std::move(starts)] {}).detach();
   } catch (...) {
     // no thread: given back by the caller, with whatever the failed start left
   }
 }
-
-// The line index of a big text gone, set aside with its block for the next one.
-constexpr std::size_t bigIndex = std::size_t{1} << 20;  // line starts
-std::mutex setAsideIndexLock;
-std::vector<std::size_t> setAsideIndex;
 
 }  // namespace
 
